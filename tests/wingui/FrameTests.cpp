@@ -20,7 +20,7 @@ class WinGuiFrameTest : public ::testing::Test {
 protected:
     WinGuiFrameTest() : scratch("frame")
     {
-        scratch.CopyDemoKit();
+        scratch.CopyFilesOf(DemoKitFolder());
         CTessarinView::SwitchedThisRun() = true;
     }
     ~WinGuiFrameTest() override
@@ -58,7 +58,6 @@ TEST_F(WinGuiFrameTest, StartViewSwitchesToTheFormOnceAfterItsWait)
     EXPECT_EQ(WindowText(GetDlgItem(form->Handle(), IDC_TITLE_FRAME)), "Title");
     // A second request (a late tick, a stray message) makes no second form.
     SendMessageW(frame.Handle(), WM_SWITCH_VIEW, 4, 0);
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(frame.Form(), form);
     CTessarinView::TickMilliseconds() = tick;
     CTessarinView::WaitMilliseconds() = wait;

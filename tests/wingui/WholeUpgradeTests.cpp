@@ -7,12 +7,11 @@
 
 #include "WinGuiTestSupport.h"
 #include "app/FormMessages.h"
-#include "app/PressJournal.h"
 #include "app/TessarinDoc.h"
 #include "app/WorkflowFlags.h"
 #include "files/ProductLine.h"
 #include "link/LinkFlags.h"
-#include "upgrade/CarryOver.h"
+#include "tests/support/WindowPressJournal.h"
 #include "wingui/FormView.h"
 #include "wingui/MainFrame.h"
 #include "wingui/StartView.h"
@@ -20,12 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -97,7 +93,7 @@ protected:
         scope.Platform().SetCalendarStart(1'700'000'042);
         // The technician's hands: the radio enters bootstrap mode when the PC sets the bootstrap rate.
         rig.Radio().SetAutoBootstrap(true);
-        scratch.CopyDemoKit();
+        scratch.CopyFilesOf(DemoKitFolder());
     }
     ~WinGuiUpgradeTest() override
     {
@@ -184,22 +180,7 @@ TEST_F(WinGuiUpgradeTest, ProgramClickAnsweredInTheWindowUpgradesTheDemoRadio)
     EXPECT_NE(IdentityMark, 0);
     expectedCodeplug[0x3FF0] = IdentityMark;  // the mark the form wrote before the upgrade
     ExpectCodeplug(rig.Radio().Memory().Codeplug(), expectedCodeplug);
-    const CCarryOverStore store;
-    EXPECT_TRUE(store.List().empty()) << "the carry-over record is removed once restored";
-    // The press is in the journal with what the window showed.
-    std::ifstream journal(PressJournalFile(store));
-    std::string line, last;
-    while (std::getline(journal, line))
-        last = line;
-    ASSERT_FALSE(last.empty()) << "the press is journalled";
-    const auto entry = nlohmann::json::parse(last);
-    EXPECT_EQ(entry["frontEnd"], "window");
-    EXPECT_EQ(entry["outcome"], "updated");
-    EXPECT_EQ(entry["port"]["number"], 1);
-    ASSERT_EQ(entry["messages"].size(), 3u) << last;
-    EXPECT_EQ(entry["messages"][0]["text"], "Flash Rate");
-    EXPECT_EQ(entry["messages"][0]["answer"], "115200");
-    EXPECT_EQ(entry["messages"][2]["text"], FormText::kUpdateSuccessful);
+    ExpectDemoUpgradeJournalledByTheWindow();
 
     // The press over, the window closes.
     SendMessageW(frameWindow, WM_CLOSE, 0, 0);

@@ -96,24 +96,6 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
-CScratchCurrentDirectory::CScratchCurrentDirectory(const std::string& name)
-    : m_previous(std::filesystem::current_path()), m_scratch("tessarin-wingui-" + name)
-{
-    std::filesystem::current_path(m_scratch.Path());
-}
-
-CScratchCurrentDirectory::~CScratchCurrentDirectory()
-{
-    std::error_code error;
-    std::filesystem::current_path(m_previous, error);
-}
-
-void CScratchCurrentDirectory::CopyDemoKit()
-{
-    for (const auto& entry : std::filesystem::directory_iterator(DemoKitFolder()))
-        std::filesystem::copy_file(entry.path(), Path() / entry.path().filename());
-}
-
 std::string LinuxBuildFolder()
 {
     const char* folder = std::getenv("TESSARIN_LINUX_BUILD");

@@ -3,7 +3,7 @@
 #include "LinuxBuild.h"
 #include "wingui/WinApi.h"
 
-#include "tests/support/ScratchDirectory.h"
+#include "tests/support/ScratchCurrentDirectory.h"
 
 #include <chrono>
 #include <filesystem>
@@ -42,24 +42,6 @@ private:
 // Lets this thread's messages run until `done` says so or `limit` has passed (real time; the
 // loop sleeps until a message arrives). True when `done` was reached.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
-
-// A scratch folder that is the current directory for the test's life (the previous one is put
-// back before the folder goes), holding the packed demo kit when asked.
-class CScratchCurrentDirectory {
-public:
-    explicit CScratchCurrentDirectory(const std::string& name);
-    ~CScratchCurrentDirectory();
-    CScratchCurrentDirectory(const CScratchCurrentDirectory&) = delete;
-    CScratchCurrentDirectory& operator=(const CScratchCurrentDirectory&) = delete;
-    const std::filesystem::path& Path() const { return m_scratch.Path(); }
-    // Copies the packed demo kit of the Linux build (DemoKitFolder) in.
-    void CopyDemoKit();
-
-private:
-    std::filesystem::path m_previous;
-    CScratchDirectory m_scratch;
-};
-
 
 std::string WindowText(HWND window);
 std::string ClassName(HWND window);
