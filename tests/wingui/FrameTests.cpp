@@ -3,6 +3,7 @@
 #include "WinGuiTestSupport.h"
 
 #include "app/TessarinDoc.h"
+#include "platform/SettingsStore.h"
 #include "app/WorkflowFlags.h"
 #include "files/ProductLine.h"
 #include "link/LinkFlags.h"
@@ -11,6 +12,9 @@
 #include "wingui/Resource.h"
 #include "wingui/StartView.h"
 #include "wingui/TessarinApp.h"
+#include "wingui/dialogs/DialogIds.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +181,41 @@ TEST_F(WinGuiFrameTest, MenuPortPaneAndCaption)
     EXPECT_FALSE(IsWindowVisible(frame.Toolbar()));
     SendMessageW(frame.Handle(), WM_COMMAND, ID_VIEW_TOOLBAR, 0);
     EXPECT_TRUE(IsWindowVisible(frame.Toolbar()));
+}
+
+// Config > Comm Setting, answered in its own dialog: the port chosen is saved where tessarin.exe
+// reads it and shown in pane 1. The script's COM port (a pseudo-terminal of the Wine prefix) is
+// the one port this machine offers.
+TEST_F(WinGuiFrameTest, CommSettingChosenInItsDialogIsSavedAndShown)
+{
+    const char* variable = std::getenv("TESSARIN_TEST_COM_PORT");
+    if (variable == nullptr)
+        GTEST_SKIP() << "no COM port of the test run (scripts/windows-tests.sh maps one)";
+    const int port = std::atoi(variable);
+    CMainFrame& frame = StartWithForm();
+    CModalAnswerer answers;
+    bool offered = false;
+    answers.Then([&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_PORT_LIST);
+        if (!list)
+            return false;
+        for (LRESULT i = 0, n = SendMessageW(list, CB_GETCOUNT, 0, 0); i < n; ++i) {
+            if (SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == port) {
+                SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+                offered = true;
+            }
+        }
+        return PressButton(dialog, "OK");
+    });
+    answers.Start();
+    SendMessageW(frame.Handle(), WM_COMMAND, ID_COMM_SETTING, 0);
+    ASSERT_TRUE(answers.Done()) << "the dialog came up and was answered";
+    ASSERT_TRUE(offered) << "COM" << port << " is offered";
+    EXPECT_EQ(frame.PaneText(1), "COM" + std::to_string(port));
+    EXPECT_EQ(app.Document().PortNumber(), port);
+    int saved = 0;
+    EXPECT_TRUE(Settings().ReadDword(SettingsSection::kCommunication, CTessarinDoc::kPortKey, saved));
+    EXPECT_EQ(saved, port) << "saved where tessarin.exe reads it";
 }
 
 } // namespace
