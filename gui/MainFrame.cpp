@@ -216,15 +216,13 @@ void CMainFrame::EndStatusNotices()
 
 void CMainFrame::HoldDisabled(bool hold)
 {
-    m_holds += hold ? 1 : -1;
-    if (m_holds < 0)
-        m_holds = 0;
+    m_holds.Change(hold);
     ApplyHolds();
 }
 
 void CMainFrame::ApplyHolds()
 {
-    const bool enabled = m_holds == 0;
+    const bool enabled = !m_holds.Held();
     menuBar()->setEnabled(enabled);
     m_toolbar->setEnabled(enabled);
     if (centralWidget())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HoldCount.h"
 #include "app/StatusNotice.h"
 #include "platform/UiServices.h"
 
@@ -46,7 +47,7 @@ public:
     // A press has ended: its status notices end with it (a "Verifying Checksum" shown after a
     // failed start does not stay behind).
     void EndStatusNotices();
-    bool IsHeldDisabled() const { return m_holds > 0; }
+    bool IsHeldDisabled() const { return m_holds.Held(); }
 
     void SwitchView();
     CUpgradeFormWindow* Form() const { return m_form; }
@@ -91,5 +92,5 @@ private:
     CStatusNotice m_notice{kIdleMessage};
     CProgressWnd* m_progress = nullptr;
     CUpgradeFormWindow* m_form = nullptr;
-    int m_holds = 0;
+    CHoldCount m_holds;
 };

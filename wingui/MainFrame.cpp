@@ -340,15 +340,13 @@ void CMainFrame::ShowStage()
 
 void CMainFrame::HoldDisabled(bool hold)
 {
-    m_holds += hold ? 1 : -1;
-    if (m_holds < 0)
-        m_holds = 0;
+    m_holds.Change(hold);
     ApplyHolds();
 }
 
 void CMainFrame::ApplyHolds()
 {
-    const bool enabled = m_holds == 0;
+    const bool enabled = !m_holds.Held();
     if (HMENU menu = GetMenu(m_hwnd)) {
         for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i)
             EnableMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HoldCount.h"
 #include "app/StatusNotice.h"
 #include "wingui/ProgressWnd.h"
 #include "wingui/WinApi.h"
@@ -45,7 +46,7 @@ public:
     // Disables the menus, the toolbar and the view while some work holds them (the progress
     // window, an upgrade running); counted, so each hold is released on its own.
     void HoldDisabled(bool hold);
-    bool IsHeldDisabled() const { return m_holds > 0; }
+    bool IsHeldDisabled() const { return m_holds.Held(); }
     // A press has ended: its status notices end with it.
     void EndStatusNotices();
 
@@ -96,6 +97,6 @@ private:
     ProgressReport m_report;
     std::chrono::steady_clock::time_point m_reportTime;
     bool m_stageShown = false;
-    int m_holds = 0;
+    CHoldCount m_holds;
     bool m_quitOnDestroy = false;
 };

@@ -16,6 +16,7 @@
 #include "app/TessarinDoc.h"
 #include "gui/UpgradeForm.h"
 #include "platform/StopRequest.h"
+#include "tests/support/DemoRadioBench.h"
 #include "tests/support/WindowPressJournal.h"
 #include "tests/upgrade_codeplug/UpgradeFixture.h"
 #include "upgrade/CarryOver.h"
@@ -55,22 +56,9 @@ bool WaitForTheEnd(CUpgradeFormWindow& form)
 
 class GuiUpgradeTest : public ::testing::Test {
 protected:
-    GuiUpgradeTest()
-        : scratch("upgrade"),
-          rig(scope.Platform(), LoadRadioProfile(std::string(TESSARIN_SOURCE_DIR) + "/sim/profiles/demo.json"))
+    GuiUpgradeTest() : bench(TESSARIN_SOURCE_DIR, TESSARIN_DEMO_KIT)
     {
         CTessarinView::SwitchedThisRun() = true;  // the test puts the form up itself
-        ResetWorkflowFlags();
-        // A calendar time whose identity mark is not the 0 the radio holds.
-        scope.Platform().SetCalendarStart(1'700'000'042);
-        // The technician's hands: the radio enters bootstrap mode when the PC sets the bootstrap rate.
-        rig.Radio().SetAutoBootstrap(true);
-        scratch.CopyFilesOf(TESSARIN_DEMO_KIT);
-    }
-    ~GuiUpgradeTest() override
-    {
-        ResetWorkflowFlags();
-        SetProductLineNumber(kUnmatchedProductLine);
     }
 
     // What the window showed, in order: "Caption: text" for a message box, "flash rate" for
@@ -94,9 +82,9 @@ protected:
         answers.Start();
     }
 
-    CSimPlatformScope scope;
-    CScratchCurrentDirectory scratch;  // the kit: the program reads it from its current directory
-    CSimRadioRig rig;
+    CDemoRadioBench bench;
+    CSimPlatformScope& scope = bench.scope;
+    CSimRadioRig& rig = bench.rig;
     CModalAnswerer answers;
     std::vector<std::string> shown;
 };

@@ -4,6 +4,7 @@
 // The fixture's headers first: they define the classic values the system headers then
 // define again as macros.
 #include "UpgradeFixture.h"
+#include "tests/support/DemoRadioBench.h"
 
 #include "WinGuiTestSupport.h"
 #include "app/FormMessages.h"
@@ -83,22 +84,9 @@ private:
 
 class WinGuiUpgradeTest : public ::testing::Test {
 protected:
-    WinGuiUpgradeTest()
-        : scratch("upgrade"),
-          rig(scope.Platform(), LoadRadioProfile(std::string(TESSARIN_SOURCE_DIR) + "/sim/profiles/demo.json"))
+    WinGuiUpgradeTest() : bench(TESSARIN_SOURCE_DIR, DemoKitFolder())
     {
         CTessarinView::SwitchedThisRun() = true;  // the test puts the form up itself
-        ResetWorkflowFlags();
-        // A calendar time whose identity mark is not the 0 the radio holds.
-        scope.Platform().SetCalendarStart(1'700'000'042);
-        // The technician's hands: the radio enters bootstrap mode when the PC sets the bootstrap rate.
-        rig.Radio().SetAutoBootstrap(true);
-        scratch.CopyFilesOf(DemoKitFolder());
-    }
-    ~WinGuiUpgradeTest() override
-    {
-        ResetWorkflowFlags();
-        SetProductLineNumber(kUnmatchedProductLine);
     }
 
     // What the window showed, in order: "Caption: text" for a message box, "flash rate" for the
@@ -126,9 +114,9 @@ protected:
         answers.Start();
     }
 
-    CSimPlatformScope scope;
-    CScratchCurrentDirectory scratch;  // the kit: the program reads it from its current directory
-    CSimRadioRig rig;
+    CDemoRadioBench bench;
+    CSimPlatformScope& scope = bench.scope;
+    CSimRadioRig& rig = bench.rig;
     CModalAnswerer answers;
     std::vector<std::string> shown;
 };
