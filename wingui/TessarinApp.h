@@ -34,7 +34,7 @@ public:
     CTessarinDoc& Document() { return *m_doc; }
     CWinGuiUi& UiServices() { return *m_ui; }
 
-    // The main window of the running application (null when there is none).
+    // The running application (null before InitInstance has made its window).
     static CTessarinApp* Current();
 
 private:
