@@ -1,7 +1,7 @@
 #include "wingui/MainFrame.h"
 
 #include "app/FormWorkflow.h"
-#include "app/FrameProgress.h"
+#include "app/FrameMessages.h"
 #include "app/ProgressText.h"
 #include "platform/WinText.h"
 #include "wingui/FormView.h"
@@ -203,27 +203,13 @@ LRESULT CMainFrame::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 
 intptr_t CMainFrame::OnFrameMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
-    switch (message) {
-    case WM_SWITCH_VIEW:
-        SwitchView();
-        break;
-    case WM_PROGRESS_OPEN:
-        FrameProgress::Open(m_progress, wParam, lParam);
-        break;
-    case WM_PROGRESS_STEP:
-        FrameProgress::Step(m_progress);
-        break;
-    case WM_PROGRESS_CLOSE:
-        FrameProgress::Close(m_progress);
-        break;
-    case WM_STATUS_NOTICE:
-        m_notice.Notice(static_cast<int>(wParam));
-        ShowNotice();
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return DispatchFrameMessage(*this, message, wParam, lParam);
+}
+
+void CMainFrame::OnStatusNotice(int kind)
+{
+    m_notice.Notice(kind);
+    ShowNotice();
 }
 
 void CMainFrame::SetProgressText(const std::string& text) { m_progress.SetMessage(text); }

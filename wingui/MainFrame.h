@@ -32,6 +32,8 @@ public:
 
     // The messages the workflow and the engine send (see UiServices.h); window thread only.
     intptr_t OnFrameMessage(unsigned message, uintptr_t wParam, intptr_t lParam);
+    // WM_STATUS_NOTICE: the message pane's notice of `kind` (app/StatusNotice.h).
+    void OnStatusNotice(int kind);
     void SetProgressText(const std::string& text);
     // Status pane 1: "COM%d", or "COM?" when the saved port is not known.
     void ShowPort(int number);

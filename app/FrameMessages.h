@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/UiServices.h"
+
 #include <cstdint>
 
-// The main frame's progress services (WM_PROGRESS_OPEN, _STEP and _CLOSE), the same in both
-// windows, over the frame's popup progress window (`Popup`: either window's CProgressWnd).
+// The main frame's messages (UiServices.h), the same in both windows: the progress services
+// over the frame's popup progress window (`Popup`: either window's CProgressWnd), the status
+// notices and the switch of views.
 namespace FrameProgress {
 
 // wParam: the bar's upper limit; lParam 1: percentage mode (with Cancel). Nothing when the
@@ -45,3 +48,30 @@ void Close(Popup& popup)
 }
 
 } // namespace FrameProgress
+
+// What the main frame does with `message` (`Frame`: either window's CMainFrame, with
+// SwitchView(), Progress() and OnStatusNotice(kind)). Returns 0.
+template <class Frame>
+intptr_t DispatchFrameMessage(Frame& frame, unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    switch (message) {
+    case WM_SWITCH_VIEW:
+        frame.SwitchView();
+        break;
+    case WM_PROGRESS_OPEN:
+        FrameProgress::Open(frame.Progress(), wParam, lParam);
+        break;
+    case WM_PROGRESS_STEP:
+        FrameProgress::Step(frame.Progress());
+        break;
+    case WM_PROGRESS_CLOSE:
+        FrameProgress::Close(frame.Progress());
+        break;
+    case WM_STATUS_NOTICE:
+        frame.OnStatusNotice(static_cast<int>(wParam));
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
