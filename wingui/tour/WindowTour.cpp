@@ -1,10 +1,10 @@
 #include "wingui/tour/WindowTour.h"
 
-#include "platform/WinText.h"
 #include "wingui/FormView.h"
 #include "wingui/MainFrame.h"
 #include "wingui/Resource.h"
 #include "wingui/TessarinApp.h"
+#include "wingui/dialogs/DialogBox.h"
 #include "wingui/dialogs/DialogIds.h"
 #include "wingui/tour/ScreenPicture.h"
 
@@ -20,13 +20,6 @@ constexpr ULONGLONG kTourLimitMs = 10 * 60 * 1000;
 constexpr ULONGLONG kSettleMs = 400;
 
 CWindowTour* g_tour = nullptr;
-
-std::string WindowText(HWND window)
-{
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return Utf8Text(text);
-}
 
 bool HasClass(HWND window, const wchar_t* name)
 {
@@ -75,7 +68,7 @@ std::string StaticTexts(HWND box)
     std::string texts;
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (HasClass(child, L"Static") && GetWindowTextLengthW(child) > 0)
-            texts += (texts.empty() ? "" : "\n") + WindowText(child);
+            texts += (texts.empty() ? "" : "\n") + WindowTextOf(child);
     }
     return texts;
 }
@@ -178,8 +171,8 @@ void CWindowTour::SnapDialog(const char* caption, const char* name, int button)
     HWND box = ModalBox();
     if (!box || !Waited(kSettleMs))
         return;
-    if (WindowText(box) != caption)
-        Fail(std::string("expected the box \"") + caption + "\", found \"" + WindowText(box) + "\"");
+    if (WindowTextOf(box) != caption)
+        Fail(std::string("expected the box \"") + caption + "\", found \"" + WindowTextOf(box) + "\"");
     Snap(name);
     PressOneOf(box, {button});
     Next();
@@ -199,7 +192,7 @@ void CWindowTour::Upgrade()
     HWND box = ModalBox();
     if (!box || box == m_answered || !Waited(kSettleMs))
         return;
-    const std::string caption = WindowText(box);
+    const std::string caption = WindowTextOf(box);
     const std::string text = StaticTexts(box);
     if (caption == "Configuration") {
         Snap("flash-rate");
