@@ -7,7 +7,10 @@
 #include "app/UpgradeForm.h"
 #include "platform/UiServices.h"
 
+#include "errors/Error.h"
+
 #include <cstdio>
+#include <exception>
 
 // The window's face on the toolkit-free upgrade form: the form decides everything, the window
 // only shows what it says through the UI services.
@@ -66,6 +69,19 @@ void CFormWorkflow::OnProgram()
     std::string problem = JournalPress(*m_impl->form, outcome, watch.Facts(outcome, m_impl->settings.portNumber));
     if (!problem.empty())
         std::fprintf(stderr, "tessarin-gui: %s\n", problem.c_str());
+}
+
+void CFormWorkflow::OnProgramOnWorker()
+{
+    // The workflow shows every outcome itself; an error that still escapes it is shown rather
+    // than lost (nothing would catch it on the worker).
+    try {
+        OnProgram();
+    } catch (const CError& error) {
+        Ui().MessageBox(error.GetText(), "Error", MB_OK | MB_ICONSTOP);
+    } catch (const std::exception& error) {
+        Ui().MessageBox(error.what(), "Error", MB_OK | MB_ICONSTOP);
+    }
 }
 
 std::string CFormWorkflow::TitleText() const { return m_impl->form ? m_impl->form->Title() : std::string(); }

@@ -19,6 +19,9 @@ public:
     void OnInitialUpdate();
     // One press; may run on a worker thread while the window's thread answers its questions.
     void OnProgram();
+    // The press as a worker thread runs it: OnProgram, with an error that still escapes it
+    // shown in a message box.
+    void OnProgramOnWorker();
     std::string TitleText() const;
     std::string DescriptionText() const;
 

@@ -1,6 +1,7 @@
 #include "gui/MainFrame.h"
 
 #include "app/FormWorkflow.h"
+#include "app/FrameProgress.h"
 #include "app/ProgressText.h"
 #include "files/ProductLine.h"
 #include "gui/Artwork.h"
@@ -187,13 +188,13 @@ intptr_t CMainFrame::OnFrameMessage(unsigned message, uintptr_t wParam, intptr_t
         SwitchView();
         break;
     case WM_PROGRESS_OPEN:
-        OnProgressOpen(wParam, lParam);
+        FrameProgress::Open(*m_progress, wParam, lParam);
         break;
     case WM_PROGRESS_STEP:
-        OnProgressStep();
+        FrameProgress::Step(*m_progress);
         break;
     case WM_PROGRESS_CLOSE:
-        OnProgressClose();
+        FrameProgress::Close(*m_progress);
         break;
     case WM_STATUS_NOTICE:
         m_notice.Notice(static_cast<int>(wParam));
@@ -203,40 +204,6 @@ intptr_t CMainFrame::OnFrameMessage(unsigned message, uintptr_t wParam, intptr_t
         break;
     }
     return 0;
-}
-
-void CMainFrame::OnProgressOpen(uintptr_t upper, intptr_t percentMode)
-{
-    if (m_progress->IsCreated()) {
-        // The patch entries open their cancellable window inside the run's own: their Cancel
-        // is offered there.
-        if (percentMode == 1)
-            m_progress->ShowCancel();
-        return;
-    }
-    const bool percent = percentMode == 1;
-    m_progress->CreatePopup(percent ? "Progress Percentage" : "Please Wait", true, percent);
-    m_progress->ArrangeControls(2, 250);
-    m_progress->BeginModal(CProgressWnd::kCaptionTitle, false);
-    m_progress->SetBarRange(0, static_cast<int>(upper), 1);
-    m_progress->ShowMessage();
-}
-
-void CMainFrame::OnProgressStep()
-{
-    // The Cancel button signals the cancel event itself when pressed: the window is gone
-    // by the next step.
-    if (m_progress->IsCreated())
-        m_progress->StepBar();
-}
-
-void CMainFrame::OnProgressClose()
-{
-    if (!m_progress->IsCreated())
-        return;
-    m_progress->ResetPopup();
-    m_progress->HidePopup();
-    m_progress->Destroy();
 }
 
 void CMainFrame::SetProgressText(const QString& text) { m_progress->SetMessage(text); }

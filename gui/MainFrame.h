@@ -75,9 +75,6 @@ private:
     void CreateMenusAndToolbar();
     void CreateStatusBar();
     void ApplyHolds();
-    void OnProgressOpen(uintptr_t upper, intptr_t percentMode);
-    void OnProgressStep();
-    void OnProgressClose();
     void ShowStage();
     void ShowNotice();
 

@@ -1,6 +1,5 @@
 #include "gui/UpgradeForm.h"
 
-#include "errors/Error.h"
 #include "app/FormWorkflow.h"
 #include "gui/GuiUi.h"
 #include "gui/MainFrame.h"
@@ -10,7 +9,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <exception>
 
 namespace {
 
@@ -43,17 +41,7 @@ void CUpgradeFormWindow::OnProgram()
     if (m_worker)
         return;
     m_frame.HoldDisabled(true);
-    m_worker = QThread::create([this] {
-        // The workflow shows every outcome itself; an error that still escapes it is shown
-        // rather than lost.
-        try {
-            m_workflow->OnProgram();
-        } catch (const CError& error) {
-            Ui().MessageBox(error.GetText(), "Error", MB_OK | MB_ICONSTOP);
-        } catch (const std::exception& error) {
-            Ui().MessageBox(error.what(), "Error", MB_OK | MB_ICONSTOP);
-        }
-    });
+    m_worker = QThread::create([this] { m_workflow->OnProgramOnWorker(); });
     m_worker->setObjectName("UpgradeWorker");
     connect(m_worker, &QThread::finished, this, &CUpgradeFormWindow::OnWorkerFinished, Qt::QueuedConnection);
     m_worker->start();

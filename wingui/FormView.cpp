@@ -1,13 +1,13 @@
 #include "wingui/FormView.h"
 
 #include "app/FormWorkflow.h"
-#include "errors/Error.h"
 #include "platform/WinText.h"
 #include "wingui/MainFrame.h"
 #include "wingui/Resource.h"
 #include "wingui/WinGuiUi.h"
 
-#include <exception>
+#include <optional>
+
 
 namespace {
 
@@ -78,16 +78,10 @@ void CUpgradeFormView::OnProgram()
         return;
     m_frame.HoldDisabled(true);
     HWND form = m_hwnd;
+    m_workerDone = false;
     m_worker = std::thread([this, form] {
-        // The workflow shows every outcome itself; an error that still escapes it is shown
-        // rather than lost.
-        try {
-            m_workflow->OnProgram();
-        } catch (const CError& error) {
-            Ui().MessageBox(error.GetText(), "Error", MB_OK | MB_ICONSTOP);
-        } catch (const std::exception& error) {
-            Ui().MessageBox(error.what(), "Error", MB_OK | MB_ICONSTOP);
-        }
+        m_workflow->OnProgramOnWorker();
+        m_workerDone = true;
         PostMessageW(form, kPressEnded, 0, 0);
     });
 }
@@ -106,19 +100,24 @@ void CUpgradeFormView::OnPressEnded()
 
 void CUpgradeFormView::WaitUntilIdle()
 {
+    // The worker's calls come as posted messages: they are answered while waiting. A quit asked
+    // meanwhile is kept for the loop that follows.
+    std::optional<int> quit;
     MSG message;
-    while (m_worker.joinable()) {
-        // The worker's calls come as posted messages: they are answered while waiting.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    while (m_worker.joinable() && !m_workerDone) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);  // the end is also looked for now and then
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(message.wParam));
-                break;
+                quit = static_cast<int>(message.wParam);
+                continue;
             }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
     }
+    OnPressEnded();
+    if (quit)
+        PostQuitMessage(*quit);
 }
 
 INT_PTR CALLBACK CUpgradeFormView::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -3,6 +3,7 @@
 #include "wingui/SXButton.h"
 #include "wingui/WinApi.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,5 +59,6 @@ private:
     HWND m_hwnd = nullptr;
     CSXButton m_program;
     std::thread m_worker;
+    std::atomic<bool> m_workerDone{true};
     std::function<void()> m_pressEnded;
 };

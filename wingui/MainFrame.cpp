@@ -1,6 +1,7 @@
 #include "wingui/MainFrame.h"
 
 #include "app/FormWorkflow.h"
+#include "app/FrameProgress.h"
 #include "app/ProgressText.h"
 #include "app/TessarinDoc.h"
 #include "files/ProductLine.h"
@@ -80,6 +81,7 @@ bool CMainFrame::Create()
                              CW_USEDEFAULT, CW_USEDEFAULT, kWidth, kHeight, nullptr, menu, m_instance, this);
     if (!m_hwnd)
         return false;
+    m_progress.SetOwner(m_hwnd);
     CreateBars();
     m_startView = std::make_unique<CTessarinView>(m_instance, m_hwnd, m_productLine);
     if (!m_startView->Create())
@@ -195,6 +197,8 @@ LRESULT CMainFrame::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         m_progress.Destroy();
+        m_form.reset();
+        m_startView.reset();
         if (m_quitOnDestroy)
             PostQuitMessage(0);
         return 0;
@@ -210,13 +214,13 @@ intptr_t CMainFrame::OnFrameMessage(unsigned message, uintptr_t wParam, intptr_t
         SwitchView();
         break;
     case WM_PROGRESS_OPEN:
-        OnProgressOpen(wParam, lParam);
+        FrameProgress::Open(m_progress, wParam, lParam);
         break;
     case WM_PROGRESS_STEP:
-        OnProgressStep();
+        FrameProgress::Step(m_progress);
         break;
     case WM_PROGRESS_CLOSE:
-        OnProgressClose();
+        FrameProgress::Close(m_progress);
         break;
     case WM_STATUS_NOTICE:
         m_notice.Notice(static_cast<int>(wParam));
@@ -226,40 +230,6 @@ intptr_t CMainFrame::OnFrameMessage(unsigned message, uintptr_t wParam, intptr_t
         break;
     }
     return 0;
-}
-
-void CMainFrame::OnProgressOpen(uintptr_t upper, intptr_t percentMode)
-{
-    const bool percent = percentMode == 1;
-    if (m_progress.IsCreated()) {
-        // The patch entries open their cancellable window inside the run's own: their Cancel
-        // is offered there.
-        if (percent)
-            m_progress.ShowCancel();
-        return;
-    }
-    m_progress.CreatePopup(m_hwnd, percent ? "Progress Percentage" : "Please Wait", true, percent);
-    m_progress.ArrangeControls(2, 250);
-    m_progress.BeginModal(m_hwnd, CProgressWnd::kCaptionTitle, false);
-    m_progress.SetBarRange(0, static_cast<int>(upper), 1);
-    m_progress.ShowMessage();
-}
-
-void CMainFrame::OnProgressStep()
-{
-    // The Cancel button signals the cancel event itself when pressed: the window is gone by
-    // the next step.
-    if (m_progress.IsCreated())
-        m_progress.StepBar();
-}
-
-void CMainFrame::OnProgressClose()
-{
-    if (!m_progress.IsCreated())
-        return;
-    m_progress.ResetPopup();
-    m_progress.HidePopup();
-    m_progress.Destroy();
 }
 
 void CMainFrame::SetProgressText(const std::string& text) { m_progress.SetMessage(text); }

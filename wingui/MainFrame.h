@@ -80,9 +80,6 @@ private:
     void OnOpen();
     void SaveSettings();
     void ToggleBar(HWND bar, int command);
-    void OnProgressOpen(uintptr_t upper, intptr_t percentMode);
-    void OnProgressStep();
-    void OnProgressClose();
 
     HINSTANCE m_instance;
     CTessarinDoc& m_doc;

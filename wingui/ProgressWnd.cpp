@@ -42,7 +42,7 @@ CProgressWnd::~CProgressWnd()
         DeleteObject(m_font);
 }
 
-bool CProgressWnd::CreatePopup(HWND parent, const std::string& title, bool smooth, bool showCancel)
+bool CProgressWnd::CreatePopup(const std::string& title, bool smooth, bool showCancel)
 {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
@@ -60,7 +60,7 @@ bool CProgressWnd::CreatePopup(HWND parent, const std::string& title, bool smoot
         m_font = CreateFontIndirectW(&metrics.lfMessageFont);
     }
     m_hwnd = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, WideText(title).c_str(), WS_POPUP | WS_CAPTION, 0, 0,
-                             390, 130, parent, nullptr, m_instance, this);
+                             390, 130, m_owner, nullptr, m_instance, this);
     if (!m_hwnd)
         return false;
     m_text = Child(m_hwnd, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kTextId, m_instance);
@@ -87,9 +87,9 @@ bool CProgressWnd::CreatePopup(HWND parent, const std::string& title, bool smoot
     return true;
 }
 
-bool CProgressWnd::BeginModal(HWND parent, const std::string& title, bool smooth)
+bool CProgressWnd::BeginModal(const std::string& title, bool smooth)
 {
-    if (!m_windowCreated && !CreatePopup(parent, title, smooth, true))
+    if (!m_windowCreated && !CreatePopup(title, smooth, true))
         return false;
     if (!m_modal) {
         m_modal = true;

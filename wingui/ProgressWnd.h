@@ -19,8 +19,10 @@ public:
     CProgressWnd(const CProgressWnd&) = delete;
     CProgressWnd& operator=(const CProgressWnd&) = delete;
 
-    bool CreatePopup(HWND parent, const std::string& title, bool smooth, bool showCancel);
-    bool BeginModal(HWND parent, const std::string& title, bool smooth);
+    // The window the popup belongs to (the main frame), set once it exists.
+    void SetOwner(HWND owner) { m_owner = owner; }
+    bool CreatePopup(const std::string& title, bool smooth, bool showCancel);
+    bool BeginModal(const std::string& title, bool smooth);
     void ArrangeControls(int lines, int width);
     void SetBarRange(int lower, int upper, int step);
     void SetBarPosition(int position);
@@ -57,6 +59,7 @@ private:
     void SavePlacement();
 
     HINSTANCE m_instance;
+    HWND m_owner = nullptr;
     std::function<void(bool)> m_holdMainDisabled;
     std::function<void()> m_onCancel;
     HWND m_hwnd = nullptr;

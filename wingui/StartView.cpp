@@ -29,24 +29,6 @@ CTessarinView::~CTessarinView()
         DeleteObject(m_palette);
 }
 
-bool& CTessarinView::SwitchedThisRun()
-{
-    static bool switched = false;
-    return switched;
-}
-
-int& CTessarinView::TickMilliseconds()
-{
-    static int milliseconds = 250;
-    return milliseconds;
-}
-
-int& CTessarinView::WaitMilliseconds()
-{
-    static int milliseconds = 700;
-    return milliseconds;
-}
-
 void CTessarinView::LoadPicture(int id)
 {
     m_picture = static_cast<HBITMAP>(LoadImageW(m_instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -96,9 +78,8 @@ void CTessarinView::OnTimer(UINT_PTR id)
         PostMessageW(m_frame, WM_SWITCH_VIEW, 4, 0);
         return;
     }
-    if (SwitchedThisRun())
+    if (!TakeSwitch())
         return;
-    SwitchedThisRun() = true;
     KillTimer(m_hwnd, kTickTimer);
     m_waiting = true;
     SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)));  // the hourglass

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/StartViewTiming.h"
 #include "wingui/WinApi.h"
 
 // The start view (dialog template 255): the product line's picture centred on the button-
-// shadow colour. Its first timer tick (250 ms), once per run of the program, shows the wait
-// cursor for 700 ms and then posts WM_SWITCH_VIEW (4) to the main frame.
-class CTessarinView {
+// shadow colour; when CStartViewTiming says, it posts WM_SWITCH_VIEW (4) to the main frame.
+class CTessarinView : public CStartViewTiming {
 public:
     CTessarinView(HINSTANCE instance, HWND frame, int productLine);
     ~CTessarinView();
@@ -17,12 +17,6 @@ public:
     HWND Handle() const { return m_hwnd; }
     // Where the picture was last drawn (client coordinates; empty before the first paint).
     RECT PictureRect() const { return m_pictureRect; }
-
-    // The switch happens once per run of the program (tests set it to put the form up
-    // themselves); the tick and the wait, in milliseconds.
-    static bool& SwitchedThisRun();
-    static int& TickMilliseconds();
-    static int& WaitMilliseconds();
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
