@@ -28,7 +28,7 @@ const char* Label(int index)
 }
 
 const char* const kExplanation =
-    "Highest rate each radio and cable can take:\n\n"
+    "Highest rate for each radio and cable:\n\n"
     "DM-400, direct cable TC-10, flash adapter FA-2: 115200.\n"
     "DM-400, box cable TC-12, flash adapter FA-2: 38400.\n"
     "DM-700, programming cable TC-30: 38400.\n\n"

@@ -16,7 +16,7 @@ TEST(AboutBoxTest, ShowsTheProductTitleAndTheVersion)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         CDialogDriver driver([&c](HWND dialog) {
-            EXPECT_EQ(WindowText(dialog), "About");
+            EXPECT_EQ(WindowTextOf(dialog), "About");
             EXPECT_EQ(ControlText(dialog, IDC_PRODUCT_TITLE), c.title);
             EXPECT_EQ(ControlText(dialog, IDC_VERSION_TEXT), "Version: " TESSARIN_VERSION_TEXT ", 20-May-2011");
             EXPECT_EQ(ControlText(dialog, IDOK), "OK");

@@ -1,6 +1,6 @@
 #include "DialogDriver.h"
 
-#include "platform/WinText.h"
+#include "wingui/dialogs/DialogBox.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ LRESULT CALLBACK CDialogDriver::OwnerProc(HWND window, UINT message, WPARAM wPar
     if (self && message == WM_TIMER && wParam == kWatchdog) {
         KillTimer(window, kWatchdog);
         if (IsWindow(self->m_dialog)) {
-            ADD_FAILURE() << "the script left the box \"" << WindowText(self->m_dialog) << "\" open";
+            ADD_FAILURE() << "the script left the box \"" << WindowTextOf(self->m_dialog) << "\" open";
             EndDialog(self->m_dialog, -2);
         }
         return 0;
@@ -60,18 +60,11 @@ LRESULT CALLBACK CDialogDriver::OwnerProc(HWND window, UINT message, WPARAM wPar
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-std::string WindowText(HWND window)
-{
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return Utf8Text(text);
-}
-
 std::string ControlText(HWND dialog, int controlId)
 {
     HWND control = GetDlgItem(dialog, controlId);
     EXPECT_NE(control, nullptr) << "control " << controlId;
-    return control ? WindowText(control) : std::string();
+    return control ? WindowTextOf(control) : std::string();
 }
 
 void Click(HWND dialog, int controlId)
@@ -112,7 +105,7 @@ std::string Labels(HWND dialog)
         GetClassNameW(child, className, 16);
         const int id = GetDlgCtrlID(child);
         if ((id == -1 || id == 0xFFFF) && lstrcmpiW(className, L"Static") == 0 && GetWindowTextLengthW(child) > 0)
-            labels += (labels.empty() ? "" : "|") + WindowText(child);
+            labels += (labels.empty() ? "" : "|") + WindowTextOf(child);
     }
     return labels;
 }

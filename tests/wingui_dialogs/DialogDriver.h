@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include "wingui/dialogs/DialogBox.h"
+
 #include <functional>
 #include <string>
 
@@ -29,8 +31,6 @@ private:
     bool m_ran = false;
 };
 
-// A window's text, as UTF-8.
-std::string WindowText(HWND window);
 std::string ControlText(HWND dialog, int controlId);
 // Clicks a button of the box (push, radio or check button) the way the mouse does.
 void Click(HWND dialog, int controlId);

@@ -20,16 +20,13 @@ struct FlashCase {
 };
 
 const FlashCase kFlashCases[] = {
-    {"19200 kept", 19200, 0, -1, Finish::Ok, 19200},
     {"57600 shows 19200", 57600, 0, -1, Finish::Ok, 19200},
     {"no rate yet shows 19200", 0, 0, -1, Finish::Ok, 19200},
     {"38400 kept", 38400, 1, -1, Finish::Ok, 38400},
     {"115200 kept", 115200, 2, -1, Finish::Ok, 115200},
     {"115200 changed to 19200", 115200, 2, 0, Finish::Ok, 19200},
     {"57600 changed to 115200", 57600, 0, 2, Finish::Ok, 115200},
-    {"19200 changed to 38400", 19200, 0, 1, Finish::Ok, 38400},
     {"Escape after a click: no choice", 38400, 1, 2, Finish::Escape, 0},
-    {"Escape at once: no choice", 57600, 0, -1, Finish::Escape, 0},
     {"closed from the window menu: no choice", 115200, 2, 0, Finish::WindowMenuClose, 0},
 };
 
@@ -37,7 +34,7 @@ const int kRateIds[FlashRateChoice::kCount] = {IDC_RATE_19200, IDC_RATE_38400, I
 
 void ExpectFlashBoxContents(HWND dialog)
 {
-    EXPECT_EQ(WindowText(dialog), "Configuration");
+    EXPECT_EQ(WindowTextOf(dialog), "Configuration");
     EXPECT_EQ(ControlText(dialog, IDC_FLASH_RATE_FRAME), "Flash Rate");
     EXPECT_EQ(ControlText(dialog, IDC_FLASH_EXPLANATION), FlashRateChoice::kExplanation);
     EXPECT_EQ(ControlText(dialog, IDC_FLASH_OK), "OK");

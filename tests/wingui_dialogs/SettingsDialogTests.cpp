@@ -54,7 +54,7 @@ TEST(CommDialogTest, ListsThePortsAndReturnsTheChoice)
     for (const CommCase& c : cases) {
         SCOPED_TRACE(c.name);
         CDialogDriver driver([&c](HWND dialog) {
-            EXPECT_EQ(WindowText(dialog), "Communication Settings");
+            EXPECT_EQ(WindowTextOf(dialog), "Communication Settings");
             EXPECT_EQ(Labels(dialog), "Comm Port");
             ExpectOkAndCancel(dialog);
             HWND list = GetDlgItem(dialog, IDC_PORT_LIST);
@@ -101,7 +101,7 @@ TEST(OrxDialogTest, ShowsTheEchoSettingAndReturnsTheChoice)
     for (const OrxCase& c : cases) {
         SCOPED_TRACE(c.name);
         CDialogDriver driver([&c](HWND dialog) {
-            EXPECT_EQ(WindowText(dialog), "ORX Setting");
+            EXPECT_EQ(WindowTextOf(dialog), "ORX Setting");
             EXPECT_EQ(Labels(dialog), "Select ORX interface setting:");
             EXPECT_EQ(ControlText(dialog, IDC_ECHO), "Echo");
             EXPECT_EQ(ControlText(dialog, IDC_NO_ECHO), "No Echo");

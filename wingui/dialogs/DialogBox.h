@@ -11,6 +11,25 @@
 INT_PTR RunDialogTemplate(int templateId, HWND owner, DLGPROC proc, LPARAM param);
 
 void SetControlText(HWND dialog, int controlId, const std::string& utf8);
+// A window's text (a caption, a control's label) as UTF-8.
+std::string WindowTextOf(HWND window);
+
+// WM_COMMAND of a box with OK and Cancel: OK takes the choice (`takeChoice`) and ends the box
+// with 1, Cancel (or Escape) ends it with 0. True when the command was one of the two.
+template <typename TakeChoice>
+INT_PTR EndOnOkOrCancel(HWND dialog, WPARAM wParam, TakeChoice takeChoice)
+{
+    switch (LOWORD(wParam)) {
+    case IDOK:
+        takeChoice();
+        EndDialog(dialog, 1);
+        return TRUE;
+    case IDCANCEL:
+        EndDialog(dialog, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
 
 // The state a dialog procedure keeps for the box it runs (handed over as WM_INITDIALOG's
 // parameter, stored in the dialog's user data).

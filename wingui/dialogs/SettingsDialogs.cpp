@@ -25,20 +25,12 @@ INT_PTR CALLBACK CommProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(PortChoiceIndex(*state->choices, state->port)), 0);
         return TRUE;
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK: {
+        return EndOnOkOrCancel(dialog, wParam, [&] {
             // With nothing selected the port stays as it was: the setting is always a port number.
             const LRESULT item = SendMessageW(list, CB_GETCURSEL, 0, 0);
             if (item != CB_ERR)
                 state->port = static_cast<int>(SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(item), 0));
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        break;
+        });
     }
     return FALSE;
 }
@@ -51,16 +43,8 @@ INT_PTR CALLBACK OrxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         CheckRadioButton(dialog, IDC_ECHO, IDC_NO_ECHO, *echoType == 1 ? IDC_ECHO : IDC_NO_ECHO);
         return TRUE;
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            *echoType = IsDlgButtonChecked(dialog, IDC_ECHO) == BST_CHECKED ? 1 : 0;
-            EndDialog(dialog, 1);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        break;
+        return EndOnOkOrCancel(dialog, wParam,
+                               [&] { *echoType = IsDlgButtonChecked(dialog, IDC_ECHO) == BST_CHECKED ? 1 : 0; });
     }
     return FALSE;
 }
