@@ -9,7 +9,8 @@
 # rate. All install what they need first. `make package` builds the Debian packages in
 # BUILD/packages and checks them with lintian;
 # `make screenshots` runs the windowed program under Xvfb against the simulated demo radio
-# and saves its pictures in docs/screenshots. `make pty-faults` runs whole upgrades through
+# and saves its pictures in docs/screenshots (`make screenshots-windows`: the native Windows
+# window's, under Wine, in docs/screenshots/windows). `make pty-faults` runs whole upgrades through
 # `tessarin program` on the simulated radio on a pseudo-terminal, one line fault each. `make
 # bench` runs the benchmarks (the firmware phase against the simulated radio on a
 # pseudo-terminal takes several minutes); `make bench-radios` upgrades 1, 2, 4 and 8 simulated
@@ -17,7 +18,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 # The cross build for 64-bit Windows (mingw-w64): `make build-windows` builds tessarin.exe
-# there, statically linked, so it runs with no DLL beside it.
+# and the window tessarin-gui.exe there, statically linked, so they run with no DLL beside them.
 WINDOWS_BUILD ?= build-windows
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -27,7 +28,7 @@ FUZZ_SECONDS ?= 172800
 # Seconds each fuzz target runs under `make test`.
 FUZZ_CI_SECONDS ?= 10
 
-.PHONY: all deps build test test-plain test-asan test-fuzz fuzz-build fuzz build-windows test-windows demo-windows package-windows demo pty-faults package screenshots bench bench-radios clean
+.PHONY: all deps build test test-plain test-asan test-fuzz fuzz-build fuzz build-windows test-windows demo-windows package-windows demo pty-faults package screenshots screenshots-windows bench bench-radios clean
 
 all: build
 
@@ -41,10 +42,11 @@ build: deps
 build-windows: deps
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target tessarin
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target tessarin tessarin-gui
 
 # The Windows stage of `make test`: the Windows build's test programs under Wine (the serial
-# port's against a peer of the Linux build on a pseudo-terminal), then the whole upgrade of
+# port's against a peer of the Linux build on a pseudo-terminal, the window's on an X display of
+# their own under Xvfb, with the Linux build's packed kits), then the whole upgrade of
 # `make demo-windows`.
 test-windows: build build-windows
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_tests
@@ -100,6 +102,12 @@ package: build
 
 screenshots: build
 	./scripts/screenshots.sh $(BUILD) docs/screenshots
+
+# The native Windows window's pictures (tessarin-gui-tour.exe under Wine and Xvfb, against the
+# simulated demo radio in the tour's own process) in docs/screenshots/windows.
+screenshots-windows: build build-windows
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target tessarin-gui-tour
+	./scripts/screenshots-windows.sh $(BUILD) $(WINDOWS_BUILD) docs/screenshots/windows
 
 bench: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIN_BENCH=ON

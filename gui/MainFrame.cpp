@@ -1,5 +1,7 @@
 #include "gui/MainFrame.h"
 
+#include "app/FormWorkflow.h"
+#include "app/FrameMessages.h"
 #include "app/ProgressText.h"
 #include "files/ProductLine.h"
 #include "gui/Artwork.h"
@@ -7,7 +9,7 @@
 #include "gui/GuiUi.h"
 #include "gui/ProgressWnd.h"
 #include "gui/StartView.h"
-#include "gui/TessarinDoc.h"
+#include "app/TessarinDoc.h"
 #include "gui/UpgradeForm.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
@@ -21,50 +23,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-
-void CStatusNotice::Notice(int kind)
-{
-    switch (kind) {
-    case 1:
-        Show("Please Wait: Downloading bootcode ...");
-        break;
-    case 2:
-        Show("Please Wait: Flashing firmware ...");
-        break;
-    case 3:
-        if (!Restore())
-            Show("Please Wait: Verifying Checksum ...");
-        break;
-    default:
-        Restore();
-        break;
-    }
-    m_pane->repaint();
-}
-
-void CStatusNotice::Show(const char* text)
-{
-    if (m_saved.isEmpty())
-        m_saved = m_pane->text();
-    m_pane->setText(text);
-}
-
-void CStatusNotice::SetText(const QString& text)
-{
-    if (m_saved.isEmpty())
-        m_pane->setText(text);
-    else
-        m_saved = text;
-}
-
-bool CStatusNotice::Restore()
-{
-    if (m_saved.isEmpty())
-        return false;
-    m_pane->setText(m_saved);
-    m_saved.clear();
-    return true;
-}
 
 CMainFrame::CMainFrame(CTessarinDoc& doc, int productLine) : m_doc(doc), m_productLine(productLine)
 {
@@ -169,7 +127,6 @@ void CMainFrame::CreateStatusBar()
     m_stageTimer = new QTimer(this);
     m_stageTimer->setInterval(1000);
     connect(m_stageTimer, &QTimer::timeout, this, [this] { ShowStage(); });
-    m_notice = std::make_unique<CStatusNotice>(m_messagePane);
 }
 
 QAction* CMainFrame::Action(const QString& name) const { return findChild<QAction*>(name); }
@@ -183,14 +140,23 @@ void CMainFrame::ShowPort(int number)
 void CMainFrame::SaveSettings()
 {
     if (!m_doc.SaveSettings())
-        ShowMessageBox(this, "The setting is used until the program ends, but it could not be saved:\n\n" +
-                                 Settings().LastError(),
-                       "Settings", MB_OK | MB_ICONEXCLAMATION);
+        ShowMessageBox(this, CTessarinDoc::UnsavedSettingNotice(Settings().LastError()), CTessarinDoc::kSettingsCaption,
+                       MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainFrame::ShowRadio(const QString& text) { ShowActivity("Radio: " + text); }
 
-void CMainFrame::ShowActivity(const QString& text) { m_notice->SetText(text); }
+void CMainFrame::ShowActivity(const QString& text)
+{
+    m_notice.SetText(text.toStdString());
+    ShowNotice();
+}
+
+void CMainFrame::ShowNotice()
+{
+    m_messagePane->setText(QString::fromStdString(m_notice.Text()));
+    m_messagePane->repaint();
+}
 
 void CMainFrame::ShowProgress(const ProgressReport& report)
 {
@@ -217,77 +183,32 @@ void CMainFrame::ShowStage()
 
 intptr_t CMainFrame::OnFrameMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
-    switch (message) {
-    case WM_SWITCH_VIEW:
-        SwitchView();
-        break;
-    case WM_PROGRESS_OPEN:
-        OnProgressOpen(wParam, lParam);
-        break;
-    case WM_PROGRESS_STEP:
-        OnProgressStep();
-        break;
-    case WM_PROGRESS_CLOSE:
-        OnProgressClose();
-        break;
-    case WM_STATUS_NOTICE:
-        m_notice->Notice(static_cast<int>(wParam));
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return DispatchFrameMessage(*this, message, wParam, lParam);
 }
 
-void CMainFrame::OnProgressOpen(uintptr_t upper, intptr_t percentMode)
+void CMainFrame::OnStatusNotice(int kind)
 {
-    if (m_progress->IsCreated()) {
-        // The patch entries open their cancellable window inside the run's own: their Cancel
-        // is offered there.
-        if (percentMode == 1)
-            m_progress->ShowCancel();
-        return;
-    }
-    const bool percent = percentMode == 1;
-    m_progress->CreatePopup(percent ? "Progress Percentage" : "Please Wait", true, percent);
-    m_progress->ArrangeControls(2, 250);
-    m_progress->BeginModal(CProgressWnd::kCaptionTitle, false);
-    m_progress->SetBarRange(0, static_cast<int>(upper), 1);
-    m_progress->ShowMessage();
-}
-
-void CMainFrame::OnProgressStep()
-{
-    // The Cancel button signals the cancel event itself when pressed: the window is gone
-    // by the next step.
-    if (m_progress->IsCreated())
-        m_progress->StepBar();
-}
-
-void CMainFrame::OnProgressClose()
-{
-    if (!m_progress->IsCreated())
-        return;
-    m_progress->ResetPopup();
-    m_progress->HidePopup();
-    m_progress->Destroy();
+    m_notice.Notice(kind);
+    ShowNotice();
 }
 
 void CMainFrame::SetProgressText(const QString& text) { m_progress->SetMessage(text); }
 
-void CMainFrame::EndStatusNotices() { m_notice->EndAll(); }
+void CMainFrame::EndStatusNotices()
+{
+    m_notice.EndAll();
+    ShowNotice();
+}
 
 void CMainFrame::HoldDisabled(bool hold)
 {
-    m_holds += hold ? 1 : -1;
-    if (m_holds < 0)
-        m_holds = 0;
+    m_holds.Change(hold);
     ApplyHolds();
 }
 
 void CMainFrame::ApplyHolds()
 {
-    const bool enabled = m_holds == 0;
+    const bool enabled = !m_holds.Held();
     menuBar()->setEnabled(enabled);
     m_toolbar->setEnabled(enabled);
     if (centralWidget())
@@ -360,8 +281,7 @@ void CMainFrame::OnOpen()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    // While an upgrade runs the window stays: closing it would leave the radio half written.
-    if (IsHeldDisabled() || (m_form && m_form->IsRunning())) {
+    if (!CFormWorkflow::MayCloseWindow(m_form && m_form->IsRunning(), IsHeldDisabled())) {
         event->ignore();
         return;
     }

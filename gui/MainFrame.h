@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/HoldCount.h"
+#include "app/StatusNotice.h"
 #include "platform/UiServices.h"
 
 #include <QElapsedTimer>
@@ -17,26 +19,6 @@ class QLabel;
 class QTimer;
 class QToolBar;
 
-// Status bar pane 0's notices while the engine works: each kind saves the pane's text once
-// and shows its own; the closing kinds put the saved text back.
-class CStatusNotice {
-public:
-    explicit CStatusNotice(QLabel* pane) : m_pane(pane) {}
-    void Notice(int kind);
-    // The press has ended: no notice is pending any more, whatever the last one was.
-    void EndAll() { Restore(); }
-    const QString& SavedText() const { return m_saved; }
-    // The pane's own text: shown now, or put back when the notice up ends.
-    void SetText(const QString& text);
-
-private:
-    void Show(const char* text);
-    bool Restore();
-
-    QLabel* m_pane;
-    QString m_saved;
-};
-
 // The main window: menus, toolbar, status bar (message pane and port pane), the start view
 // and then the upgrade form, and the services the workflow reaches through the main frame's
 // messages (progress window, status notices).
@@ -48,6 +30,8 @@ public:
 
     // The messages the workflow and the engine send (see UiServices.h); GUI thread only.
     intptr_t OnFrameMessage(unsigned message, uintptr_t wParam, intptr_t lParam);
+    // WM_STATUS_NOTICE: the message pane's notice of `kind` (app/StatusNotice.h).
+    void OnStatusNotice(int kind);
     void SetProgressText(const QString& text);
     // Status pane 1: "COM%d", or "COM?" when the saved port is not known.
     void ShowPort(int number);
@@ -65,7 +49,7 @@ public:
     // A press has ended: its status notices end with it (a "Verifying Checksum" shown after a
     // failed start does not stay behind).
     void EndStatusNotices();
-    bool IsHeldDisabled() const { return m_holds > 0; }
+    bool IsHeldDisabled() const { return m_holds.Held(); }
 
     void SwitchView();
     CUpgradeFormWindow* Form() const { return m_form; }
@@ -94,10 +78,8 @@ private:
     void CreateMenusAndToolbar();
     void CreateStatusBar();
     void ApplyHolds();
-    void OnProgressOpen(uintptr_t upper, intptr_t percentMode);
-    void OnProgressStep();
-    void OnProgressClose();
     void ShowStage();
+    void ShowNotice();
 
     CTessarinDoc& m_doc;
     int m_productLine;
@@ -108,8 +90,9 @@ private:
     QTimer* m_stageTimer = nullptr;
     ProgressReport m_report;
     QElapsedTimer m_reportAge;
-    std::unique_ptr<CStatusNotice> m_notice;
+    // Pane 0's text and the notice up, shown by ShowNotice.
+    CStatusNotice m_notice{kIdleMessage};
     CProgressWnd* m_progress = nullptr;
     CUpgradeFormWindow* m_form = nullptr;
-    int m_holds = 0;
+    CHoldCount m_holds;
 };

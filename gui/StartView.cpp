@@ -17,24 +17,6 @@ CTessarinView::CTessarinView(int productLine, std::function<void()> switchView, 
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-bool& CTessarinView::SwitchedThisRun()
-{
-    static bool switched = false;
-    return switched;
-}
-
-int& CTessarinView::TickMilliseconds()
-{
-    static int milliseconds = 250;
-    return milliseconds;
-}
-
-int& CTessarinView::WaitMilliseconds()
-{
-    static int milliseconds = 700;
-    return milliseconds;
-}
-
 void CTessarinView::OnInitialUpdate()
 {
     auto* timer = new QTimer(this);
@@ -44,9 +26,8 @@ void CTessarinView::OnInitialUpdate()
 
 void CTessarinView::OnTimer()
 {
-    if (SwitchedThisRun())
+    if (!TakeSwitch())
         return;
-    SwitchedThisRun() = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QTimer::singleShot(WaitMilliseconds(), this, [this] {
         QApplication::restoreOverrideCursor();

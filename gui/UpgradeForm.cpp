@@ -1,7 +1,7 @@
 #include "gui/UpgradeForm.h"
 
-#include "errors/Error.h"
-#include "gui/FormWorkflow.h"
+#include "app/FormWorkflow.h"
+#include "gui/GuiUi.h"
 #include "gui/MainFrame.h"
 #include "gui/SXButton.h"
 #include "platform/UiServices.h"
@@ -9,10 +9,20 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <exception>
+
+namespace {
+
+// The messages the window's UI services record; none under other UI services (tests).
+const CShownMessages* RecordedByTheWindow()
+{
+    const auto* ui = dynamic_cast<const CGuiUi*>(&Ui());
+    return ui ? &ui->Recorded() : nullptr;
+}
+
+} // namespace
 
 CUpgradeFormWindow::CUpgradeFormWindow(CTessarinDoc& doc, CMainFrame& frame)
-    : m_doc(doc), m_frame(frame), m_workflow(std::make_unique<CFormWorkflow>(doc))
+    : m_doc(doc), m_frame(frame), m_workflow(std::make_unique<CFormWorkflow>(doc, RecordedByTheWindow()))
 {
     connect(this, &CUpgradeFormView::programPressed, this, &CUpgradeFormWindow::OnProgram);
 }
@@ -31,17 +41,7 @@ void CUpgradeFormWindow::OnProgram()
     if (m_worker)
         return;
     m_frame.HoldDisabled(true);
-    m_worker = QThread::create([this] {
-        // The workflow shows every outcome itself; an error that still escapes it is shown
-        // rather than lost.
-        try {
-            m_workflow->OnProgram();
-        } catch (const CError& error) {
-            Ui().MessageBox(error.GetText(), "Error", MB_OK | MB_ICONSTOP);
-        } catch (const std::exception& error) {
-            Ui().MessageBox(error.what(), "Error", MB_OK | MB_ICONSTOP);
-        }
-    });
+    m_worker = QThread::create([this] { m_workflow->OnProgramOnWorker(); });
     m_worker->setObjectName("UpgradeWorker");
     connect(m_worker, &QThread::finished, this, &CUpgradeFormWindow::OnWorkerFinished, Qt::QueuedConnection);
     m_worker->start();

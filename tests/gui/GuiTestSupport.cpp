@@ -29,18 +29,6 @@ void CModalAnswerer::Poll()
     }
 }
 
-CScratchCurrentDirectory::CScratchCurrentDirectory(const std::string& name)
-    : m_previous(std::filesystem::current_path()), m_scratch("tessarin-gui-" + name)
-{
-    std::filesystem::current_path(m_scratch.Path());
-}
-
-CScratchCurrentDirectory::~CScratchCurrentDirectory()
-{
-    std::error_code error;
-    std::filesystem::current_path(m_previous, error);
-}
-
 void WriteConfigFile(const std::filesystem::path& directory, const std::string& productLine,
                      const std::string& title, const std::string& description)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/ScratchDirectory.h"
+#include "tests/support/ScratchCurrentDirectory.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -30,21 +30,6 @@ private:
     std::size_t m_next = 0;
     QTimer m_timer;
     QPointer<QWidget> m_lastHandled;  // a new window may come up where the last one was
-};
-
-// A scratch folder (tests/support/ScratchDirectory) that is the current directory for the
-// test's life; the previous one is put back before the folder goes.
-class CScratchCurrentDirectory {
-public:
-    explicit CScratchCurrentDirectory(const std::string& name);
-    ~CScratchCurrentDirectory();
-    CScratchCurrentDirectory(const CScratchCurrentDirectory&) = delete;
-    CScratchCurrentDirectory& operator=(const CScratchCurrentDirectory&) = delete;
-    const std::filesystem::path& Path() const { return m_scratch.Path(); }
-
-private:
-    std::filesystem::path m_previous;
-    CScratchDirectory m_scratch;
 };
 
 // Writes an enciphered "patcher.dat" naming `productLine` into `directory`.

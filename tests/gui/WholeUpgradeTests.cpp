@@ -13,9 +13,11 @@
 #include "gui/SXButton.h"
 #include "gui/StartView.h"
 #include "gui/TessarinApp.h"
-#include "gui/TessarinDoc.h"
+#include "app/TessarinDoc.h"
 #include "gui/UpgradeForm.h"
 #include "platform/StopRequest.h"
+#include "tests/support/DemoRadioBench.h"
+#include "tests/support/WindowPressJournal.h"
 #include "tests/upgrade_codeplug/UpgradeFixture.h"
 #include "upgrade/CarryOver.h"
 
@@ -54,23 +56,9 @@ bool WaitForTheEnd(CUpgradeFormWindow& form)
 
 class GuiUpgradeTest : public ::testing::Test {
 protected:
-    GuiUpgradeTest()
-        : scratch("upgrade"),
-          rig(scope.Platform(), LoadRadioProfile(std::string(TESSARIN_SOURCE_DIR) + "/sim/profiles/demo.json"))
+    GuiUpgradeTest() : bench(TESSARIN_SOURCE_DIR, TESSARIN_DEMO_KIT)
     {
         CTessarinView::SwitchedThisRun() = true;  // the test puts the form up itself
-        ResetWorkflowFlags();
-        // A calendar time whose identity mark is not the 0 the radio holds.
-        scope.Platform().SetCalendarStart(1'700'000'042);
-        // The technician's hands: the radio enters bootstrap mode when the PC sets the bootstrap rate.
-        rig.Radio().SetAutoBootstrap(true);
-        for (const auto& entry : fs::directory_iterator(TESSARIN_DEMO_KIT))
-            fs::copy_file(entry.path(), scratch.Path() / entry.path().filename());
-    }
-    ~GuiUpgradeTest() override
-    {
-        ResetWorkflowFlags();
-        SetProductLineNumber(kUnmatchedProductLine);
     }
 
     // What the window showed, in order: "Caption: text" for a message box, "flash rate" for
@@ -94,9 +82,9 @@ protected:
         answers.Start();
     }
 
-    CSimPlatformScope scope;
-    CScratchCurrentDirectory scratch;  // the kit: the program reads it from its current directory
-    CSimRadioRig rig;
+    CDemoRadioBench bench;
+    CSimPlatformScope& scope = bench.scope;
+    CSimRadioRig& rig = bench.rig;
     CModalAnswerer answers;
     std::vector<std::string> shown;
 };
@@ -133,22 +121,7 @@ TEST_F(GuiUpgradeTest, ProgramPressAnsweredInTheWindowUpgradesTheDemoRadio)
     EXPECT_NE(IdentityMark, 0);
     expectedCodeplug[0x3FF0] = IdentityMark;  // the mark the form wrote before the upgrade
     ExpectCodeplug(rig.Radio().Memory().Codeplug(), expectedCodeplug);
-    const CCarryOverStore store;
-    EXPECT_TRUE(store.List().empty()) << "the carry-over record is removed once restored";
-    // The press is in the journal with what the window showed.
-    std::ifstream journal(PressJournalFile(store));
-    std::string line, last;
-    while (std::getline(journal, line))
-        last = line;
-    ASSERT_FALSE(last.empty()) << "the press is journalled";
-    const auto entry = nlohmann::json::parse(last);
-    EXPECT_EQ(entry["frontEnd"], "window");
-    EXPECT_EQ(entry["outcome"], "updated");
-    EXPECT_EQ(entry["port"]["number"], 1);
-    ASSERT_EQ(entry["messages"].size(), 3u) << last;
-    EXPECT_EQ(entry["messages"][0]["text"], "Flash Rate");
-    EXPECT_EQ(entry["messages"][0]["answer"], "115200");
-    EXPECT_EQ(entry["messages"][2]["text"], FormText::kUpdateSuccessful);
+    ExpectDemoUpgradeJournalledByTheWindow();
 }
 
 // A stop signal while the window upgrades a radio (SIGTERM from a service manager, SIGHUP from

@@ -1,14 +1,21 @@
 #pragma once
 #include <windows.h>
 
+#include "app/DialogContent.h"
+
 #include <string>
+#include <vector>
 
 // The window's modal dialog boxes. Each runs on the window's thread, owned by `owner`, and
 // returns when the technician closes it.
 
-// "Communication Settings": true on OK, with the chosen port number (the N of COMN) in `port`;
-// false, with `port` unchanged, when the dialog was cancelled.
+// "Communication Settings": true on OK, with the chosen port number (the N of COMN) in `port`
+// (unchanged when OK was pressed with no port selected: the setting stays a port number);
+// false, with `port` unchanged, when the dialog was cancelled. The list offers this machine's
+// port table, the current port selected if it is offered.
 bool RunCommDialog(HWND owner, int& port);
+// The same with the ports to offer given.
+bool RunCommDialog(HWND owner, int& port, const std::vector<PortChoice>& choices);
 
 // "ORX Setting": true on OK, with 1 (the box echoes) or 0 in `echoType`; false, unchanged,
 // when cancelled.

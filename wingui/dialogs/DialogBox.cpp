@@ -1,0 +1,20 @@
+#include "wingui/dialogs/DialogBox.h"
+
+#include "platform/WinText.h"
+
+INT_PTR RunDialogTemplate(int templateId, HWND owner, DLGPROC proc, LPARAM param)
+{
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), owner, proc, param);
+}
+
+void SetControlText(HWND dialog, int controlId, const std::string& utf8)
+{
+    SetDlgItemTextW(dialog, controlId, WideText(utf8).c_str());
+}
+
+std::string WindowTextOf(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return Utf8Text(text);
+}
