@@ -15,6 +15,7 @@ command -v makensis >/dev/null ||
 LISTS="$(mktemp -d)"
 trap 'rm -rf "$LISTS"' EXIT
 # A relative path as NSIS writes it under $INSTDIR ('$' is doubled so that it stays a '$').
+# shellcheck disable=SC2016  # $INSTDIR is NSIS's, written as it stands
 nsis_path() { local p="${1//\$/\$\$}"; printf '$INSTDIR%s' "${p//\//\\}"; }
 
 cd "$FOLDER"
