@@ -25,3 +25,13 @@ std::string ProgressReportText(const ProgressReport& report, double sinceReport)
     }
     return text;
 }
+
+int ProgressPercent(int position, int lower, int upper)
+{
+    return upper > lower ? static_cast<int>(static_cast<long long>(position) * 100 / (upper - lower)) : 0;
+}
+
+std::string ProgressCaption(const std::string& captionTitle, int percent)
+{
+    return captionTitle + " [" + std::to_string(percent) + "%]";
+}

@@ -1,5 +1,6 @@
 #include "gui/MainFrame.h"
 
+#include "app/FormWorkflow.h"
 #include "app/ProgressText.h"
 #include "files/ProductLine.h"
 #include "gui/Artwork.h"
@@ -7,7 +8,7 @@
 #include "gui/GuiUi.h"
 #include "gui/ProgressWnd.h"
 #include "gui/StartView.h"
-#include "gui/TessarinDoc.h"
+#include "app/TessarinDoc.h"
 #include "gui/UpgradeForm.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
@@ -21,50 +22,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-
-void CStatusNotice::Notice(int kind)
-{
-    switch (kind) {
-    case 1:
-        Show("Please Wait: Downloading bootcode ...");
-        break;
-    case 2:
-        Show("Please Wait: Flashing firmware ...");
-        break;
-    case 3:
-        if (!Restore())
-            Show("Please Wait: Verifying Checksum ...");
-        break;
-    default:
-        Restore();
-        break;
-    }
-    m_pane->repaint();
-}
-
-void CStatusNotice::Show(const char* text)
-{
-    if (m_saved.isEmpty())
-        m_saved = m_pane->text();
-    m_pane->setText(text);
-}
-
-void CStatusNotice::SetText(const QString& text)
-{
-    if (m_saved.isEmpty())
-        m_pane->setText(text);
-    else
-        m_saved = text;
-}
-
-bool CStatusNotice::Restore()
-{
-    if (m_saved.isEmpty())
-        return false;
-    m_pane->setText(m_saved);
-    m_saved.clear();
-    return true;
-}
 
 CMainFrame::CMainFrame(CTessarinDoc& doc, int productLine) : m_doc(doc), m_productLine(productLine)
 {
@@ -169,7 +126,6 @@ void CMainFrame::CreateStatusBar()
     m_stageTimer = new QTimer(this);
     m_stageTimer->setInterval(1000);
     connect(m_stageTimer, &QTimer::timeout, this, [this] { ShowStage(); });
-    m_notice = std::make_unique<CStatusNotice>(m_messagePane);
 }
 
 QAction* CMainFrame::Action(const QString& name) const { return findChild<QAction*>(name); }
@@ -183,14 +139,23 @@ void CMainFrame::ShowPort(int number)
 void CMainFrame::SaveSettings()
 {
     if (!m_doc.SaveSettings())
-        ShowMessageBox(this, "The setting is used until the program ends, but it could not be saved:\n\n" +
-                                 Settings().LastError(),
-                       "Settings", MB_OK | MB_ICONEXCLAMATION);
+        ShowMessageBox(this, CTessarinDoc::UnsavedSettingNotice(Settings().LastError()), CTessarinDoc::kSettingsCaption,
+                       MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainFrame::ShowRadio(const QString& text) { ShowActivity("Radio: " + text); }
 
-void CMainFrame::ShowActivity(const QString& text) { m_notice->SetText(text); }
+void CMainFrame::ShowActivity(const QString& text)
+{
+    m_notice.SetText(text.toStdString());
+    ShowNotice();
+}
+
+void CMainFrame::ShowNotice()
+{
+    m_messagePane->setText(QString::fromStdString(m_notice.Text()));
+    m_messagePane->repaint();
+}
 
 void CMainFrame::ShowProgress(const ProgressReport& report)
 {
@@ -231,7 +196,8 @@ intptr_t CMainFrame::OnFrameMessage(unsigned message, uintptr_t wParam, intptr_t
         OnProgressClose();
         break;
     case WM_STATUS_NOTICE:
-        m_notice->Notice(static_cast<int>(wParam));
+        m_notice.Notice(static_cast<int>(wParam));
+        ShowNotice();
         break;
     default:
         break;
@@ -275,7 +241,11 @@ void CMainFrame::OnProgressClose()
 
 void CMainFrame::SetProgressText(const QString& text) { m_progress->SetMessage(text); }
 
-void CMainFrame::EndStatusNotices() { m_notice->EndAll(); }
+void CMainFrame::EndStatusNotices()
+{
+    m_notice.EndAll();
+    ShowNotice();
+}
 
 void CMainFrame::HoldDisabled(bool hold)
 {
@@ -360,8 +330,7 @@ void CMainFrame::OnOpen()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    // While an upgrade runs the window stays: closing it would leave the radio half written.
-    if (IsHeldDisabled() || (m_form && m_form->IsRunning())) {
+    if (!CFormWorkflow::MayCloseWindow(m_form && m_form->IsRunning(), IsHeldDisabled())) {
         event->ignore();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StatusNotice.h"
 #include "platform/UiServices.h"
 
 #include <QElapsedTimer>
@@ -16,26 +17,6 @@ class QAction;
 class QLabel;
 class QTimer;
 class QToolBar;
-
-// Status bar pane 0's notices while the engine works: each kind saves the pane's text once
-// and shows its own; the closing kinds put the saved text back.
-class CStatusNotice {
-public:
-    explicit CStatusNotice(QLabel* pane) : m_pane(pane) {}
-    void Notice(int kind);
-    // The press has ended: no notice is pending any more, whatever the last one was.
-    void EndAll() { Restore(); }
-    const QString& SavedText() const { return m_saved; }
-    // The pane's own text: shown now, or put back when the notice up ends.
-    void SetText(const QString& text);
-
-private:
-    void Show(const char* text);
-    bool Restore();
-
-    QLabel* m_pane;
-    QString m_saved;
-};
 
 // The main window: menus, toolbar, status bar (message pane and port pane), the start view
 // and then the upgrade form, and the services the workflow reaches through the main frame's
@@ -98,6 +79,7 @@ private:
     void OnProgressStep();
     void OnProgressClose();
     void ShowStage();
+    void ShowNotice();
 
     CTessarinDoc& m_doc;
     int m_productLine;
@@ -108,7 +90,8 @@ private:
     QTimer* m_stageTimer = nullptr;
     ProgressReport m_report;
     QElapsedTimer m_reportAge;
-    std::unique_ptr<CStatusNotice> m_notice;
+    // Pane 0's text and the notice up, shown by ShowNotice.
+    CStatusNotice m_notice{kIdleMessage};
     CProgressWnd* m_progress = nullptr;
     CUpgradeFormWindow* m_form = nullptr;
     int m_holds = 0;

@@ -1,5 +1,7 @@
 #include "gui/ProgressWnd.h"
 
+#include "app/ProgressText.h"
+
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -123,10 +125,10 @@ void CProgressWnd::SetBarRange(int lower, int upper, int step)
 void CProgressWnd::SetBarPosition(int position)
 {
     m_position = position;
-    const int percent = m_upper > m_lower ? position * 100 / (m_upper - m_lower) : 0;
+    const int percent = ProgressPercent(position, m_lower, m_upper);
     if (percent != m_lastPercent) {
         m_lastPercent = percent;
-        setWindowTitle(QString::asprintf("%s [%d%%]", kCaptionTitle, percent));
+        setWindowTitle(QString::fromStdString(ProgressCaption(kCaptionTitle, percent)));
     }
     m_bar->setValue(std::clamp(position, m_bar->minimum(), m_bar->maximum()));
     ShowPopup();

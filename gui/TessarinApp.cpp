@@ -4,7 +4,7 @@
 #include "files/ProductLine.h"
 #include "gui/GuiUi.h"
 #include "gui/MainFrame.h"
-#include "gui/TessarinDoc.h"
+#include "app/TessarinDoc.h"
 #include "gui/UpgradeForm.h"
 #include "errors/Log.h"
 #include "link/LinkFlags.h"
@@ -55,10 +55,8 @@ bool CTessarinApp::InitInstance()
     if (!m_doc->SettingsProblem().empty()) {
         // Said once the window is up; no port is opened until one is chosen.
         QTimer::singleShot(0, m_frame.get(), [this] {
-            ShowMessageBox(m_frame.get(),
-                           "The communication settings are not known: " + m_doc->SettingsProblem() +
-                               ".\n\nNo port is opened until one is chosen in Config > Comm Setting.",
-                           "Settings", MB_OK | MB_ICONEXCLAMATION);
+            ShowMessageBox(m_frame.get(), m_doc->SettingsProblemNotice(), CTessarinDoc::kSettingsCaption,
+                           MB_OK | MB_ICONEXCLAMATION);
         });
     }
     WatchForStop();

@@ -1,7 +1,8 @@
 #include "gui/UpgradeForm.h"
 
 #include "errors/Error.h"
-#include "gui/FormWorkflow.h"
+#include "app/FormWorkflow.h"
+#include "gui/GuiUi.h"
 #include "gui/MainFrame.h"
 #include "gui/SXButton.h"
 #include "platform/UiServices.h"
@@ -11,8 +12,19 @@
 
 #include <exception>
 
+namespace {
+
+// The messages the window's UI services record; none under other UI services (tests).
+const CShownMessages* RecordedByTheWindow()
+{
+    const auto* ui = dynamic_cast<const CGuiUi*>(&Ui());
+    return ui ? &ui->Recorded() : nullptr;
+}
+
+} // namespace
+
 CUpgradeFormWindow::CUpgradeFormWindow(CTessarinDoc& doc, CMainFrame& frame)
-    : m_doc(doc), m_frame(frame), m_workflow(std::make_unique<CFormWorkflow>(doc))
+    : m_doc(doc), m_frame(frame), m_workflow(std::make_unique<CFormWorkflow>(doc, RecordedByTheWindow()))
 {
     connect(this, &CUpgradeFormView::programPressed, this, &CUpgradeFormWindow::OnProgram);
 }

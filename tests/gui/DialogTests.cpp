@@ -5,7 +5,7 @@
 #include "gui/GuiUi.h"
 #include "gui/MainFrame.h"
 #include "gui/StartView.h"
-#include "gui/TessarinDoc.h"
+#include "app/TessarinDoc.h"
 #include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "gui/MainFrame.h"
 #include "gui/ProgressWnd.h"
-#include "gui/TessarinDoc.h"
+#include "app/TessarinDoc.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 

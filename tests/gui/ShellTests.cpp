@@ -5,7 +5,7 @@
 #include "gui/MainFrame.h"
 #include "gui/StartView.h"
 #include "gui/TessarinApp.h"
-#include "gui/TessarinDoc.h"
+#include "app/TessarinDoc.h"
 #include "gui/UpgradeForm.h"
 #include "gui/SXButton.h"
 

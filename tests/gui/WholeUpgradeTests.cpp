@@ -13,7 +13,7 @@
 #include "gui/SXButton.h"
 #include "gui/StartView.h"
 #include "gui/TessarinApp.h"
-#include "gui/TessarinDoc.h"
+#include "app/TessarinDoc.h"
 #include "gui/UpgradeForm.h"
 #include "platform/StopRequest.h"
 #include "tests/upgrade_codeplug/UpgradeFixture.h"

@@ -1,31 +1,18 @@
-#include "gui/FormWorkflow.h"
+#include "app/FormWorkflow.h"
 
 #include "app/CommSettings.h"
 #include "app/PressJournal.h"
+#include "app/ShownMessages.h"
+#include "app/TessarinDoc.h"
 #include "app/UpgradeForm.h"
-#include "gui/GuiUi.h"
-#include "gui/MainFrame.h"  // GuiUi.h points at the main frame
-#include "gui/TessarinDoc.h"
 #include "platform/UiServices.h"
 
 #include <cstdio>
 
-namespace {
-
-// The messages the window's UI services showed; none recorded under other UI services.
-const CShownMessages& ShownByTheWindow()
-{
-    static const CShownMessages none;
-    const auto* ui = dynamic_cast<const CGuiUi*>(&Ui());
-    return ui ? ui->Recorded() : none;
-}
-
-} // namespace
-
 // The window's face on the toolkit-free upgrade form: the form decides everything, the window
 // only shows what it says through the UI services.
 struct CFormWorkflow::Impl {
-    explicit Impl(CTessarinDoc& d) : doc(d) {}
+    Impl(CTessarinDoc& d, const CShownMessages* s) : doc(d), shown(s ? *s : none) {}
 
     // The document's port and echo, read again at every press so a change in the settings
     // dialogs takes effect at the next one.
@@ -36,11 +23,16 @@ struct CFormWorkflow::Impl {
     }
 
     CTessarinDoc& doc;
+    const CShownMessages none;
+    const CShownMessages& shown;
     CCommSettings settings;
     std::unique_ptr<CUpgradeForm> form;
 };
 
-CFormWorkflow::CFormWorkflow(CTessarinDoc& doc) : m_impl(std::make_unique<Impl>(doc)) {}
+CFormWorkflow::CFormWorkflow(CTessarinDoc& doc, const CShownMessages* shown)
+    : m_impl(std::make_unique<Impl>(doc, shown))
+{
+}
 
 CFormWorkflow::~CFormWorkflow() = default;
 
@@ -68,7 +60,7 @@ void CFormWorkflow::OnProgram()
                         "Communication port", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    CPressWatch watch(ShownByTheWindow(), "window");
+    CPressWatch watch(m_impl->shown, "window");
     ProgramOutcome outcome = m_impl->form->OnProgram();
     Ui().ShowPressEnd(PressEndText(outcome));
     std::string problem = JournalPress(*m_impl->form, outcome, watch.Facts(outcome, m_impl->settings.portNumber));

@@ -1,4 +1,4 @@
-#include "gui/TessarinDoc.h"
+#include "app/TessarinDoc.h"
 
 #include "platform/SettingsStore.h"
 
@@ -20,3 +20,14 @@ void CTessarinDoc::LoadSettings()
 }
 
 bool CTessarinDoc::SaveSettings() { return m_comm.Save(Settings()); }
+
+std::string CTessarinDoc::SettingsProblemNotice() const
+{
+    return "The communication settings are not known: " + SettingsProblem() +
+           ".\n\nNo port is opened until one is chosen in Config > Comm Setting.";
+}
+
+std::string CTessarinDoc::UnsavedSettingNotice(const std::string& reason)
+{
+    return "The setting is used until the program ends, but it could not be saved:\n\n" + reason;
+}

@@ -26,6 +26,13 @@ public:
     // port number); empty when they are.
     const std::string& SettingsProblem() const { return m_comm.problem; }
 
+    // What a window says once it is up when the saved settings are not known (caption
+    // kSettingsCaption).
+    std::string SettingsProblemNotice() const;
+    // What a window says when a changed setting cannot be written (`reason`: the store's).
+    static std::string UnsavedSettingNotice(const std::string& reason);
+    static constexpr const char* kSettingsCaption = "Settings";
+
     static constexpr const char* kPortKey = "Port ID";
     static constexpr const char* kEchoKey = "ORX Echo Type";
 
