@@ -5,8 +5,9 @@
 # Files\Tessarin holds exactly the staged files (the earlier version's extra one is gone) with
 # the uninstaller beside them, the Start menu has the shortcuts, Add/Remove Programs has the
 # entry, and the installed tessarin.exe runs. The uninstaller registered as the quiet one then
-# removes the program folder, the shortcuts and the entry, and leaves the technician's setting
-# (HKCU\Software\Tessarin) and carry-over record (%LOCALAPPDATA%\Tessarin).
+# removes the program folder (with a press's error log in it), the shortcuts and the entry,
+# and leaves the technician's setting (HKCU\Software\Tessarin) and carry-over record
+# (%LOCALAPPDATA%\Tessarin).
 # Usage: windows-setup-test.sh SETUP_EXE STAGED_FOLDER VERSION
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -55,6 +56,9 @@ check_installed() {
   check "the uninstaller is in the program folder" test -f "$program_dir/uninstall.exe"
   check "the Start menu has the window's shortcut" \
     grep -aq 'tessarin-gui\.exe' "$menu_dir/Tessarin.lnk"
+  # A shortcut keeps its arguments in UTF-16.
+  check "the window's shortcut opens the installed kit" \
+    grep -qF -- "--kit \"$INSTALL_DIR\\kits\\demo\"" <(strings -el "$menu_dir/Tessarin.lnk")
   check "the Start menu has the uninstaller's shortcut" \
     grep -aq 'uninstall\.exe' "$menu_dir/Uninstall Tessarin.lnk"
   local name expected
@@ -89,6 +93,9 @@ check "setup /S ends with status 0" run_and_wait "$SETUP" /S
 check_installed
 check "the installed tessarin.exe runs" \
   grep -q "^tessarin " <("$WINE" "$program_dir/tessarin.exe" --version | tr -d '\r')
+
+# A press leaves its error log in the kit folder.
+printf 'Start Logging\r\n' >"$program_dir/kits/demo/tsErrlog.txt"
 
 echo "== Silent uninstall, as Add/Remove Programs runs it"
 quiet="$(reg_value "$UNINSTALL_KEY" QuietUninstallString || true)"

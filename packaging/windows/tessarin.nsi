@@ -22,6 +22,10 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define UNINSTALLER "uninstall.exe"
 !define MENU_FOLDER "$SMPROGRAMS\${PRODUCT}"
+; The kit the window opens from the Start menu, and the error log a press writes into the kit
+; folder.
+!define KIT_DIR "$INSTDIR\kits\demo"
+!define WINDOW_LOG "tsErrlog.txt"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -45,10 +49,12 @@ VIAddVersionKey "LegalCopyright" "${PRODUCT}"
 !include "LogicLib.nsh"
 
 !define MUI_ABORTWARNING
+; The window's own icon (makensis runs in this folder).
+!define MUI_ICON "..\..\wingui\art\application.ico"
+!define MUI_UNICON "..\..\wingui\art\application.ico"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_RUN "$INSTDIR\tessarin-gui.exe"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !insertmacro MUI_PAGE_FINISH
 
@@ -96,8 +102,11 @@ Section "${PRODUCT}" SecMain
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
+  ; The window reads its kit from the folder given with --kit (else the current one); the
+  ; shortcut starts it in the program folder with the installed kit.
   CreateDirectory "${MENU_FOLDER}"
-  CreateShortcut "${MENU_FOLDER}\${PRODUCT}.lnk" "$INSTDIR\tessarin-gui.exe" "" "$INSTDIR\tessarin-gui.exe" 0
+  CreateShortcut "${MENU_FOLDER}\${PRODUCT}.lnk" "$INSTDIR\tessarin-gui.exe" '--kit "${KIT_DIR}"' \
+                 "$INSTDIR\tessarin-gui.exe" 0
   CreateShortcut "${MENU_FOLDER}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\${UNINSTALLER}"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -111,9 +120,11 @@ Section "${PRODUCT}" SecMain
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; Only what the installer put there: the named files, then each folder if it is empty now.
-; Nothing under HKCU or %LOCALAPPDATA% is touched.
+; Only what the installer put there: the named files, then each folder if it is empty now;
+; and the error log a press leaves in the installed kit folder, which the next press would
+; start afresh anyway. Nothing under HKCU or %LOCALAPPDATA% is touched.
 Section "Uninstall"
+  Delete "${KIT_DIR}\${WINDOW_LOG}"
   !include "${FILES}/uninstall-files.nsh"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
