@@ -17,7 +17,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 # The cross build for 64-bit Windows (mingw-w64): `make build-windows` builds tessarin.exe
-# there, statically linked, so it runs with no DLL beside it.
+# and the window tessarin-gui.exe there, statically linked, so they run with no DLL beside them.
 WINDOWS_BUILD ?= build-windows
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -41,10 +41,11 @@ build: deps
 build-windows: deps
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target tessarin
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target tessarin tessarin-gui
 
 # The Windows stage of `make test`: the Windows build's test programs under Wine (the serial
-# port's against a peer of the Linux build on a pseudo-terminal), then the whole upgrade of
+# port's against a peer of the Linux build on a pseudo-terminal, the window's on an X display of
+# their own under Xvfb, with the Linux build's packed kits), then the whole upgrade of
 # `make demo-windows`.
 test-windows: build build-windows
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_tests

@@ -4,14 +4,14 @@ void CStatusNotice::Notice(int kind)
 {
     switch (kind) {
     case 1:
-        Show(kDownloadingBootcode);
+        Show("Please Wait: Downloading bootcode ...");
         break;
     case 2:
-        Show(kFlashingFirmware);
+        Show("Please Wait: Flashing firmware ...");
         break;
     case 3:
         if (!Restore())
-            Show(kVerifyingChecksum);
+            Show("Please Wait: Verifying Checksum ...");
         break;
     default:
         Restore();

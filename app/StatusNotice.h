@@ -20,10 +20,6 @@ public:
     const std::string& Text() const { return m_text; }
     const std::string& SavedText() const { return m_saved; }
 
-    static constexpr const char* kDownloadingBootcode = "Please Wait: Downloading bootcode ...";
-    static constexpr const char* kFlashingFirmware = "Please Wait: Flashing firmware ...";
-    static constexpr const char* kVerifyingChecksum = "Please Wait: Verifying Checksum ...";
-
 private:
     void Show(const char* text);
     bool Restore();

@@ -1,7 +1,7 @@
 #include "gui/Dialogs.h"
 
+#include "app/DialogContent.h"
 #include "gui/Artwork.h"
-#include "platform/PortTable.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -13,8 +13,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-QString CAboutDlg::VersionText() { return QStringLiteral("Version: " TESSARIN_VERSION_TEXT ", " TESSARIN_RELEASE_DATE); }
-
 CAboutDlg::CAboutDlg(const QString& productTitle, QWidget* parent) : QDialog(parent), m_title(new QLabel(productTitle))
 {
     setWindowTitle("About");
@@ -23,7 +21,7 @@ CAboutDlg::CAboutDlg(const QString& productTitle, QWidget* parent) : QDialog(par
     icon->setPixmap(Artwork::ApplicationIcon().pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
     m_title->setObjectName("AboutTitle");
-    auto* version = new QLabel(VersionText());
+    auto* version = new QLabel(QString::fromStdString(AboutVersionText()));
     version->setObjectName("AboutVersion");
     auto* texts = new QVBoxLayout;
     texts->addWidget(m_title);
@@ -50,19 +48,12 @@ CCommDialog::CCommDialog(int currentPort, QWidget* parent)
     setWindowTitle("Communication Settings");
     setObjectName("CommDialog");
     m_ports->setObjectName("PortList");
-    int selected = -1;
-    for (const PortEntry& entry : ListAvailablePorts()) {
-        if (!entry.present)
-            continue;
-        QString device = QString::fromStdString(entry.path);
-        if (!entry.name.empty())
-            device += "  (" + QString::fromStdString(entry.name) + ")";
-        m_ports->addItem(QString::asprintf("COM%u", entry.number), entry.number);
-        m_ports->setItemData(m_ports->count() - 1, device, Qt::ToolTipRole);
-        if (static_cast<int>(entry.number) == currentPort)
-            selected = m_ports->count() - 1;
+    const std::vector<PortChoice> choices = AvailablePortChoices();
+    for (const PortChoice& choice : choices) {
+        m_ports->addItem(QString::fromStdString(choice.label), choice.number);
+        m_ports->setItemData(m_ports->count() - 1, QString::fromStdString(choice.device), Qt::ToolTipRole);
     }
-    m_ports->setCurrentIndex(selected);
+    m_ports->setCurrentIndex(PortChoiceIndex(choices, currentPort));
     connect(m_ports, &QComboBox::currentIndexChanged, this, &CCommDialog::ShowDevice);
     ShowDevice();
 
@@ -120,32 +111,24 @@ COrxDialog::COrxDialog(int echoType, QWidget* parent)
 
 int COrxDialog::EchoType() const { return m_echo->isChecked() ? 1 : 0; }
 
-const char* const FlashDialog::kExplanation =
-    "Highest rate each radio and cable can take:\n\n"
-    "DM-400 portables on the direct cable (TC-10) with the flash adapter (FA-2): 115200.\n"
-    "DM-400 portables on the interface box cable (TC-12) with the flash adapter: 38400.\n"
-    "DM-700 mobiles on their programming cable (TC-30): 38400.\n\n"
-    "When unsure, choose 19,200 Bd: every radio can take it.";
-
 FlashDialog::FlashDialog(int initialBaud, QWidget* parent) : QDialog(parent), m_group(new QButtonGroup(this))
 {
     setWindowTitle("Configuration");
     setObjectName("FlashDialog");
-    const char* labels[3] = {"19,200 Bd ", "38,400 Bd", "115,200 Bd"};
     auto* frame = new QGroupBox("Flash Rate");
     auto* rates = new QVBoxLayout(frame);
-    for (int i = 0; i < 3; ++i) {
-        m_rates[i] = new QRadioButton(labels[i]);
+    for (int i = 0; i < FlashRateChoice::kCount; ++i) {
+        m_rates[i] = new QRadioButton(FlashRateChoice::Label(i));
         m_rates[i]->setObjectName(QString("Rate%1").arg(i));
         m_group->addButton(m_rates[i], i);
         rates->addWidget(m_rates[i]);
     }
-    m_rates[RateIndexForBaud(initialBaud)]->setChecked(true);
+    m_rates[FlashRateChoice::IndexForBaud(initialBaud)]->setChecked(true);
 
     auto* picture = new QLabel;
     picture->setPixmap(Artwork::FlashAdapterPicture());
     picture->setObjectName("FlashPicture");
-    auto* explanation = new QLabel(kExplanation);
+    auto* explanation = new QLabel(FlashRateChoice::kExplanation);
     explanation->setObjectName("FlashExplanation");
     explanation->setTextFormat(Qt::PlainText);
     explanation->setWordWrap(true);
@@ -173,19 +156,4 @@ FlashDialog::FlashDialog(int initialBaud, QWidget* parent) : QDialog(parent), m_
 
 int FlashDialog::SelectedRate() const { return m_group->checkedId(); }
 
-int FlashDialog::SelectedBaud() const { return BaudForRateIndex(SelectedRate()); }
-
-int FlashDialog::RateIndexForBaud(int baud)
-{
-    if (baud == 38400)
-        return 1;
-    if (baud == 115200)
-        return 2;
-    return 0;
-}
-
-int FlashDialog::BaudForRateIndex(int index)
-{
-    static const int rates[3] = {19200, 38400, 115200};
-    return index >= 0 && index < 3 ? rates[index] : 0;
-}
+int FlashDialog::SelectedBaud() const { return FlashRateChoice::BaudForIndex(SelectedRate()); }

@@ -14,9 +14,6 @@ public:
     CAboutDlg(const QString& productTitle, QWidget* parent = nullptr);
     QLabel* TitleControl() const { return m_title; }
 
-    // "Version: " with the program's version and its release date.
-    static QString VersionText();
-
 private:
     QLabel* m_title;
 };
@@ -64,12 +61,7 @@ public:
     int SelectedBaud() const;
     QRadioButton* RateButton(int index) const { return m_rates[index]; }
 
-    static int RateIndexForBaud(int baud);
-    static int BaudForRateIndex(int index);
-
-    static const char* const kExplanation;
-
 private:
-    QRadioButton* m_rates[3];
+    QRadioButton* m_rates[3];  // FlashRateChoice::kCount
     QButtonGroup* m_group;
 };

@@ -18,7 +18,7 @@ import re
 import sys
 
 HEADERS = ["app/FormMessages.h", "upgrade/UpgradeTexts.h"]
-FOLDERS = ["app", "upgrade", "gui", "cli"]
+FOLDERS = ["app", "upgrade", "gui", "wingui", "cli"]
 # Function name -> index of the argument that carries the text.
 CALLS = {"MessageBox": 0, "Box": 0, "ShowError": 0, "Show": 0, "Fail": 1}
 BUILDERS = ["KitFileProblem", "DescribeRadioLeft"]

@@ -3,7 +3,9 @@
 # this run's own (removed at the end). The programs' scratch folders, settings files and
 # carry-over records go to the Windows temporary folder inside the prefix. The serial port
 # tests (winserial_tests) reach COM7, a pseudo-terminal whose far end is the Linux build's
-# winserial_peer. Prints one line per program; the status is 1 when any program fails.
+# winserial_peer. The window's programs (wingui*) run on an X display of their own (xvfb-run)
+# and read the Linux build's packed kits (TESSARIN_LINUX_BUILD). Prints one line per program;
+# the status is 1 when any program fails.
 # Usage: windows-tests.sh LINUX_BUILD WINDOWS_BUILD [NAME_PATTERN]
 # (NAME_PATTERN, an extended regular expression, runs only the programs whose names match.)
 set -uo pipefail
@@ -27,6 +29,7 @@ for _ in $(seq 50); do [ -L "$WORK/com$COM_PORT" ] && break; sleep 0.1; done
 [ -L "$WORK/com$COM_PORT" ] || { echo "windows-tests: the serial peer did not start: $(cat "$WORK/peer.err")" >&2; exit 1; }
 wine_com_port "$COM_PORT" "$WORK/com$COM_PORT"
 export TESSARIN_TEST_COM_PORT=$COM_PORT
+export TESSARIN_LINUX_BUILD="$LINUX_BUILD"
 
 # The programs are started in the work folder, on Wine's drive for the Linux file system,
 # so the source paths built into them (/work/...) name the same files.
@@ -38,7 +41,9 @@ while IFS= read -r program; do
   [[ "$name" =~ $ONLY ]] || continue
   log="$WORK/$name.log"
   start=$SECONDS
-  timeout 900 "$WINE" "$program" --gtest_brief=1 >"$log" 2>&1
+  display=()
+  [[ "$name" == wingui* ]] && display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  timeout 900 "${display[@]}" "$WINE" "$program" --gtest_brief=1 >"$log" 2>&1
   status=$?
   count() { tr -d '\r' <"$log" | sed -n "s/^$1 \([0-9]*\) tests\?\b.*/\1/p" | tail -n1; }
   ran="$(count '\[==========\]')"

@@ -195,6 +195,8 @@ LRESULT CMainFrame::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         m_progress.Destroy();
+        m_form.reset();
+        m_startView.reset();
         if (m_quitOnDestroy)
             PostQuitMessage(0);
         return 0;

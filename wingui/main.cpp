@@ -1,10 +1,10 @@
 #include "platform/StartupPaths.h"
 #include "platform/WinText.h"
 #include "wingui/TessarinApp.h"
+#include "wingui/WinGuiUi.h"
 
 #include <shellapi.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -22,8 +22,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         std::error_code error;
         std::filesystem::current_path(std::filesystem::path(arguments[i + 1]), error);
         if (error) {
-            const std::string text = "Cannot use the kit folder " + Utf8Text(arguments[i + 1]) + ": " + error.message();
-            MessageBoxW(nullptr, WideText(text).c_str(), L"tessarin-gui", MB_OK | MB_ICONSTOP);
+            CWinGuiUi ui;  // no window yet: the box stands alone
+            ui.MessageBox("Cannot use the kit folder " + Utf8Text(arguments[i + 1]) + ": " + error.message() +
+                              ".\n\nGive the folder that holds patcher.dat, or start the program in it.",
+                          "tessarin-gui", MB_OK | MB_ICONSTOP);
             LocalFree(arguments);
             return 2;
         }
