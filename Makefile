@@ -62,7 +62,6 @@ demo-windows: build build-windows
 # tessarin-<version>-setup.exe of the same files, which is then installed, run and uninstalled
 # in a fresh Wine prefix (scripts/windows-setup-test.sh).
 package-windows: build build-windows
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target tessarin-gui
 	./scripts/package-windows.sh $(BUILD) $(WINDOWS_BUILD) $(WINDOWS_BUILD)/packages
 
 test-plain: build
