@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Windows installer of the files under FOLDER (as the zip holds them) with makensis
 # from packaging/windows/tessarin.nsi. The installer's list of files (install-files.nsh: each
-# folder, then its files) and the uninstaller's (uninstall-files.nsh: the same files, then
-# each folder, deepest first, if it is empty) are both written from FOLDER, so the
+# folder, then its files) and the uninstaller's (uninstall-files.nsh: the same files, one in
+# use removed at the next restart, then each folder, deepest first, if it is empty) are both
+# written from FOLDER, so the
 # uninstaller removes exactly what the installer put in $INSTDIR.
 # Usage: make-windows-setup.sh FOLDER VERSION SETUP_EXE
 set -euo pipefail
@@ -34,7 +35,7 @@ mapfile -t folders < <(find . -type d | sed 's|^\.||' | sort)
 } >"$LISTS/install-files.nsh"
 {
   find . -type f | sed 's|^\.||' | sort | while IFS= read -r file; do
-    echo "Delete \"$(nsis_path "$file")\""
+    echo "Delete /REBOOTOK \"$(nsis_path "$file")\""
   done
   # Deepest first; $INSTDIR itself is the .nsi's to remove, after the uninstaller.
   find . -mindepth 1 -type d | sed 's|^\.||' | sort -r | while IFS= read -r folder; do

@@ -21,6 +21,8 @@ ManifestDPIAware true
 !define PRODUCT "Tessarin"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define UNINSTALLER "uninstall.exe"
+; The uninstaller's status when files are left for Windows to remove at the next restart.
+!define RESTART_NEEDED 3010
 !define MENU_FOLDER "$SMPROGRAMS\${PRODUCT}"
 ; The kit the window opens from the Start menu, and the error log a press writes into the kit
 ; folder.
@@ -84,7 +86,12 @@ Function RemoveEarlierInstallation
   ${EndIf}
   DetailPrint "Removing the installed version from $0"
   ExecWait '"$0\${UNINSTALLER}" /S _?=$0' $1
-  ${If} $1 != 0
+  ; Files it could only mark for removal at the next restart would take the new ones with them.
+  ${If} $1 == ${RESTART_NEEDED}
+    MessageBox MB_OK|MB_ICONSTOP "Some files of the installed version of ${PRODUCT} were in use and are removed when Windows restarts.$\nRestart Windows, then run this setup again." /SD IDOK
+    SetErrorLevel ${RESTART_NEEDED}
+    Abort
+  ${ElseIf} $1 != 0
     MessageBox MB_OK|MB_ICONSTOP "The installed version of ${PRODUCT} in $0 could not be removed (uninstaller status $1).$\nUninstall it from Add/Remove Programs, then run this setup again." /SD IDOK
     Abort
   ${EndIf}
@@ -134,4 +141,10 @@ Section "Uninstall"
   RMDir "${MENU_FOLDER}"
 
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+
+  ; A program still running keeps its file until Windows restarts.
+  ${If} ${RebootFlag}
+    MessageBox MB_OK|MB_ICONINFORMATION "Some files of ${PRODUCT} were in use: they are removed when Windows restarts." /SD IDOK
+    SetErrorLevel ${RESTART_NEEDED}
+  ${EndIf}
 SectionEnd
