@@ -3,8 +3,7 @@
 # from packaging/windows/tessarin.nsi. The installer's list of files (install-files.nsh: each
 # folder, then its files) and the uninstaller's (uninstall-files.nsh: the same files, one in
 # use removed at the next restart, then each folder, deepest first, if it is empty) are both
-# written from FOLDER, so the
-# uninstaller removes exactly what the installer put in $INSTDIR.
+# written from FOLDER, so the uninstaller removes exactly what the installer put in $INSTDIR.
 # Usage: make-windows-setup.sh FOLDER VERSION SETUP_EXE
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
