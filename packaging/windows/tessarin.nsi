@@ -45,7 +45,6 @@ VIAddVersionKey "CompanyName" "${PRODUCT}"
 VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION} Setup"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
-VIAddVersionKey "LegalCopyright" "${PRODUCT}"
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
