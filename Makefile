@@ -58,8 +58,10 @@ test-windows: build build-windows
 demo-windows: build build-windows
 	./scripts/windows-demo.sh $(BUILD) $(WINDOWS_BUILD)
 
-# tessarin-<version>-win64.zip in $(WINDOWS_BUILD)/packages: tessarin.exe, the demo kit, the
-# simulated radio's profile and a README for Windows.
+# In $(WINDOWS_BUILD)/packages: tessarin-<version>-win64.zip (tessarin.exe, tessarin-gui.exe,
+# the demo kit, the simulated radio's profile and a README for Windows) and the installer
+# tessarin-<version>-setup.exe of the same files, which is then installed, run and uninstalled
+# in a fresh Wine prefix (scripts/windows-setup-test.sh).
 package-windows: build build-windows
 	./scripts/package-windows.sh $(BUILD) $(WINDOWS_BUILD) $(WINDOWS_BUILD)/packages
 

@@ -6,7 +6,9 @@ The texts are read where the code keeps them:
   - the text argument of every call that shows something (CALLS: message boxes, the status
     pane, the reason `tessarin program` prints) in the front-end and workflow folders (FOLDERS),
     when that argument holds a string literal;
-  - the text a message builder (BUILDERS) returns.
+  - the text a message builder (BUILDERS) returns;
+  - the text of every MessageBox of the Windows installer's scripts (INSTALLER_SCRIPTS), its
+    !define names filled in.
 A part of a text that is not a literal or a header constant (a file name, a number) stands as
 "…" in the list. The list is every fenced block of the kind ```message in the manual.
 
@@ -22,6 +24,7 @@ FOLDERS = ["app", "upgrade", "gui", "wingui", "cli"]
 # Function name -> index of the argument that carries the text.
 CALLS = {"MessageBox": 0, "Box": 0, "ShowError": 0, "Show": 0, "Fail": 1}
 BUILDERS = ["KitFileProblem", "DescribeRadioLeft"]
+INSTALLER_SCRIPTS = "packaging/windows/*.nsi"
 GAP = "…"
 
 ESCAPES = {"n": "\n", "t": "\t", '"': '"', "'": "'", "\\": "\\", "?": "?"}
@@ -152,6 +155,24 @@ def code_texts(root):
     return texts
 
 
+def installer_texts(root):
+    """Text -> where it comes from, for the installer's message boxes. In NSIS text "$\\n" is a
+    line end, "${NAME}" the value of a !define, and any other "$..." a variable."""
+    texts = {}
+    for path in sorted(root.glob(INSTALLER_SCRIPTS)):
+        lines = path.read_text(encoding="utf-8").split("\n")
+        defines = dict(re.findall(r'^\s*!define\s+(\w+)\s+"([^"]*)"', "\n".join(lines), re.M))
+        for number, line in enumerate(lines, 1):
+            m = re.match(r'\s*MessageBox\s+\S+\s+"((?:\$\\"|[^"])*)"', line)
+            if not m:
+                continue
+            text = m.group(1).replace("$\\n", "\n")
+            text = re.sub(r"\$\{(\w+)\}", lambda d: defines.get(d.group(1), GAP), text)
+            text = re.sub(r"\$\w+", GAP, text)
+            texts.setdefault(text, "%s:%d" % (path.relative_to(root), number))
+    return texts
+
+
 def manual_texts(manual):
     blocks = re.findall(r"^```message\n(.*?)^```$", manual.read_text(encoding="utf-8"), re.S | re.M)
     return [b[:-1] if b.endswith("\n") else b for b in blocks]
@@ -165,6 +186,8 @@ def main(argv):
     root = pathlib.Path(argv[1] if len(argv) > 1 else ".").resolve()
     manual = pathlib.Path(argv[2]) if len(argv) > 2 else root / "docs" / "technician.md"
     code = code_texts(root)
+    for text, where in installer_texts(root).items():
+        code.setdefault(text, where)
     listed = manual_texts(manual)
     problems = 0
     for text, where in code.items():

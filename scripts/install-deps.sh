@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           clang libclang-rt-14-dev
           qt6-base-dev fonts-dejavu-core xvfb xauth dpkg-dev
           python3 lintian man-db
-          g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64 fonts-wine)
+          g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64 fonts-wine nsis)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

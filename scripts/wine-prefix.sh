@@ -5,7 +5,9 @@ WINE_DIR="$(dirname "$(dpkg -L wine64 | grep -E '/wine64$' | head -n1)")"
 WINE="$WINE_DIR/wine64"
 WINESERVER="$WINE_DIR/wineserver"
 WORK="$(mktemp -d)"
-export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all
+# Wine's menu builder is off: a shortcut an installer makes stays inside the prefix instead of
+# becoming a menu entry of this machine's desktop.
+export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
 WINE_RUN_PIDS=()
 wine_cleanup() {
   local pid
