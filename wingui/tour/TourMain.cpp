@@ -9,6 +9,7 @@
 #include "sim/SimPlatform.h"
 #include "sim/model/RadioProfile.h"
 #include "sim/model/SimRig.h"
+#include "wingui/MainFrame.h"
 #include "wingui/TessarinApp.h"
 #include "wingui/tour/WindowTour.h"
 
@@ -51,6 +52,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     CTessarinApp app(instance);
     if (!app.InitInstance(show))
         return 1;
+    // The frame in the middle of the desktop, where the dialog boxes and message boxes (centred
+    // on the screen) appear over it, as on a technician's screen.
+    RECT work{};
+    RECT frame{};
+    const HWND frameWindow = app.MainFrame()->Handle();
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && GetWindowRect(frameWindow, &frame)) {
+        const int left = work.left + ((work.right - work.left) - (frame.right - frame.left)) / 2;
+        const int top = work.top + ((work.bottom - work.top) - (frame.bottom - frame.top)) / 2;
+        SetWindowPos(frameWindow, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     CWindowTour tour(app, outDir);
     tour.Start();
     app.Run();
