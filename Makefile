@@ -2,7 +2,8 @@
 # builds and runs the test suite twice (plain, then with AddressSanitizer and
 # UndefinedBehaviorSanitizer), then each fuzz target briefly on its corpus (clang builds
 # them apart, in FUZZ_BUILD), then the Windows stage (`make test-windows`: the cross-built
-# test programs and a whole upgrade by tessarin.exe under Wine). `make fuzz` runs each fuzz
+# test programs, the window's among them, a whole upgrade by tessarin.exe under Wine, and the
+# installer installed and uninstalled in a fresh Wine prefix). `make fuzz` runs each fuzz
 # target until FUZZ_RUNS executions (ten million), at most FUZZ_SECONDS (two days) each: on the
 # shared 2-core development machine that is from under an hour (fuzz_srecord) to about 35
 # hours (fuzz_codeplug), some two and a half days in all; fuzz/README.md has each target's
@@ -47,11 +48,12 @@ build-windows: deps
 # The Windows stage of `make test`: the Windows build's test programs under Wine (the serial
 # port's against a peer of the Linux build on a pseudo-terminal, the window's on an X display of
 # their own under Xvfb, with the Linux build's packed kits), then the whole upgrade of
-# `make demo-windows`.
+# `make demo-windows`, then `make package-windows` (its installer is proved in a fresh prefix).
 test-windows: build build-windows
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_tests
 	./scripts/windows-tests.sh $(BUILD) $(WINDOWS_BUILD)
 	./scripts/windows-demo.sh $(BUILD) $(WINDOWS_BUILD)
+	./scripts/package-windows.sh $(BUILD) $(WINDOWS_BUILD) $(WINDOWS_BUILD)/packages
 
 # A whole upgrade (codeplug and patches) by tessarin.exe under Wine through a COM port mapped to
 # the simulated radio's pseudo-terminal, proved equal to the same upgrade by the Linux tessarin.
