@@ -2,6 +2,8 @@
 
 #include "platform/UiServices.h"
 
+#include <cstdio>
+
 void CShownMessages::Record(std::string caption, std::string text, std::string answer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -12,6 +14,15 @@ void CShownMessages::RecordBox(const std::string& caption, const std::string& te
 {
     const bool question = (style & 0x0F) == MB_OKCANCEL;
     Record(caption, text, question && answer != IDOK ? "Cancel" : "OK");
+}
+
+int CShownMessages::RecordUnshown(const char* program, const std::string& caption, const std::string& text,
+                                  unsigned style)
+{
+    std::fprintf(stderr, "%s: %s: %s\n", program, caption.c_str(), text.c_str());
+    const int answer = (style & 0x0F) == MB_OKCANCEL ? IDCANCEL : IDOK;
+    RecordBox(caption, text, style, answer);
+    return answer;
 }
 
 std::vector<ShownMessage> CShownMessages::All() const

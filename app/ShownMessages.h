@@ -20,6 +20,10 @@ public:
     void Record(std::string caption, std::string text, std::string answer);
     // A message box's answer in words, from its style and the button pressed.
     void RecordBox(const std::string& caption, const std::string& text, unsigned style, int answer);
+    // A message box that can no longer be shown (its window has closed): it is answered Cancel
+    // where it offers Cancel, else OK, and recorded with that answer (so the journal of presses
+    // keeps it) and written to standard error as `program`: caption: text. Returns the answer.
+    int RecordUnshown(const char* program, const std::string& caption, const std::string& text, unsigned style);
     std::vector<ShownMessage> All() const;
     std::size_t Count() const;
     // The messages recorded since Count() was `count`.

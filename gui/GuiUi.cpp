@@ -10,7 +10,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -85,10 +84,8 @@ int CGuiUi::MessageBox(const std::string& text, const std::string& caption, unsi
 {
     int result = IDCANCEL;
     if (m_closing) {
-        // Nothing can be shown any more (the loop has ended, or a stop signal came): the text
-        // is not lost, it goes to standard error.
-        std::fprintf(stderr, "tessarin-gui: %s: %s\n", caption.c_str(), text.c_str());
-        return (style & 0x0F) == MB_OKCANCEL ? IDCANCEL : IDOK;
+        // Nothing can be shown any more (the loop has ended, or a stop signal came).
+        return m_shown.RecordUnshown("tessarin-gui", caption, text, style);
     }
     OnGuiThread([&] { result = ShowMessageBox(m_frame, text, caption, style); });
     m_shown.RecordBox(caption, text, style, result);

@@ -5,7 +5,6 @@
 #include "wingui/MessageBoxStyle.h"
 #include "wingui/dialogs/Dialogs.h"
 
-#include <cstdio>
 #include <exception>
 #include <future>
 
@@ -61,9 +60,8 @@ void CWinGuiUi::OnFrame(const std::function<void(CMainFrame&)>& call)
 int CWinGuiUi::MessageBox(const std::string& text, const std::string& caption, unsigned style)
 {
     if (m_closing) {
-        // Nothing can be shown any more: the text is not lost, it goes to standard error.
-        std::fprintf(stderr, "tessarin-gui: %s: %s\n", caption.c_str(), text.c_str());
-        return (style & MB_TYPEMASK) == MB_OKCANCEL ? IDCANCEL : IDOK;
+        // Nothing can be shown any more: the journal of presses keeps the text.
+        return m_shown.RecordUnshown("tessarin-gui", caption, text, style);
     }
     int result = IDCANCEL;
     OnWindowThread([&] { result = ShowMessageBox(m_frame ? m_frame->Handle() : nullptr, text, caption, style); });
