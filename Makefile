@@ -29,7 +29,7 @@ FUZZ_SECONDS ?= 172800
 # Seconds each fuzz target runs under `make test`.
 FUZZ_CI_SECONDS ?= 10
 
-.PHONY: all deps build test test-plain test-asan test-fuzz fuzz-build fuzz build-windows test-windows demo-windows package-windows demo pty-faults package screenshots screenshots-windows bench bench-radios clean
+.PHONY: all deps build test test-plain test-asan test-fuzz fuzz-build fuzz build-windows test-windows demo-windows demo-windows-gui package-windows demo pty-faults package screenshots screenshots-windows bench bench-radios clean
 
 all: build
 
@@ -59,6 +59,12 @@ test-windows: build build-windows
 # the simulated radio's pseudo-terminal, proved equal to the same upgrade by the Linux tessarin.
 demo-windows: build build-windows
 	./scripts/windows-demo.sh $(BUILD) $(WINDOWS_BUILD)
+
+# The window tessarin-gui.exe under Wine on this display, against the simulated radio on COM5
+# (codeplug and patches): press Program by hand; the radio is then compared with the Linux
+# upgrade's, as in `make demo-windows`.
+demo-windows-gui: build build-windows
+	./scripts/windows-window-demo.sh $(BUILD) $(WINDOWS_BUILD)
 
 # In $(WINDOWS_BUILD)/packages: tessarin-<version>-win64.zip (tessarin.exe, tessarin-gui.exe,
 # the demo kit, the simulated radio's profile and a README for Windows) and the installer

@@ -21,18 +21,11 @@ LINK="$WORK/radio"
 # shellcheck source=sim-radio.sh
 . "$ROOT/scripts/sim-radio.sh"
 
-# A path of this machine as Windows programs under Wine name it (drive Z: is the root).
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+# shellcheck source=codeplug-kit.sh
+. "$ROOT/scripts/codeplug-kit.sh"
 
 echo "== The kit: the demo kit's codeplug and patches, without its firmware"
-mkdir -p "$WORK/kit-src"
-cp "$ROOT"/kits/demo/* "$WORK/kit-src/"
-# The demo radio's row of the radio matching block as the kit's row for other versions: no
-# flash rate question, no firmware, the codeplug programmed, the patches applied.
-sed -i 's/^R01\.00,01,01,03,01,01,01,00,01\r$/R01.00,00,00,03,01,00,00,00,01\r/' "$WORK/kit-src/patcher.txt"
-grep -q $'^R01\\.00,00,00,03,01,00,00,00,01\r$' "$WORK/kit-src/patcher.txt" ||
-  { echo "The demo kit's radio matching row is not the one this script knows." >&2; exit 1; }
-"$TESSARIN" kit pack "$WORK/kit-src" "$WORK/kit" >/dev/null
+make_codeplug_kit "$WORK/kit"
 
 echo
 echo "== The Linux tessarin upgrades one radio"
@@ -56,15 +49,6 @@ echo "(exit status $status)"
 
 echo
 echo "== Proof"
-# Every press writes its own identity mark (a number from the clock) at 0x3FF0 of the
-# radio's memory, so that byte may differ; no other may.
-differing=$(cmp -l "$WORK/linux/codeplug.bin" "$WORK/windows/codeplug.bin" | awk '$1 != 16369' | wc -l || true)
-if [ "$differing" -ne 0 ]; then
-  echo "The radio's codeplug after tessarin.exe differs from the Linux upgrade's in $differing bytes:" >&2
-  cmp -l "$WORK/linux/codeplug.bin" "$WORK/windows/codeplug.bin" | head >&2
-  exit 1
-fi
-cmp "$WORK/linux/flash.bin" "$WORK/windows/flash.bin" ||
-  { echo "The radio's flash after tessarin.exe differs from the Linux upgrade's." >&2; exit 1; }
+codeplug_equal "$WORK/linux" "$WORK/windows" || exit 1
 echo "The codeplug (but for the press's identity mark) and the flash after tessarin.exe under Wine equal"
 echo "those after the Linux tessarin, byte for byte."
