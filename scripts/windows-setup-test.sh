@@ -5,7 +5,7 @@
 # Files\Tessarin holds exactly the staged files (the earlier version's extra one is gone) with
 # the uninstaller beside them, the Start menu has the shortcuts, Add/Remove Programs has the
 # entry, and the installed tessarin.exe runs. The uninstaller registered as the quiet one then
-# removes the program folder (with a press's error log in it), the shortcuts and the entry,
+# removes the program folder (with an error log left in its kit folder), the shortcuts and the entry,
 # and leaves the technician's setting (HKCU\Software\Tessarin) and carry-over record
 # (%LOCALAPPDATA%\Tessarin).
 # Usage: windows-setup-test.sh SETUP_EXE STAGED_FOLDER VERSION

@@ -24,8 +24,8 @@ ManifestDPIAware true
 ; The uninstaller's status when files are left for Windows to remove at the next restart.
 !define RESTART_NEEDED 3010
 !define MENU_FOLDER "$SMPROGRAMS\${PRODUCT}"
-; The kit the window opens from the Start menu, and the error log a press writes into the kit
-; folder.
+; The kit the window opens from the Start menu, and the error log that a command run there
+; with --log writes into the kit folder.
 !define KIT_DIR "$INSTDIR\kits\demo"
 !define WINDOW_LOG "tsErrlog.txt"
 
