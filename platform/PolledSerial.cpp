@@ -151,7 +151,7 @@ void CPolledSerial::WaitForQueued(CTimerCtrl& timer, unsigned count, unsigned ti
         // Nothing in yet (an acknowledgement or a reply still on its way): a device that can
         // tell sleeps until the first byte or the time-out, rather than looking every character
         // time, and the character times below count from that byte.
-        const InputWait first = BlockUntilInput(idleLimit * byteTime);
+        const InputWait first = BlockUntilInput(idleLimit * byteTime, 0);
         if (first == InputWait::TimeUp)
             timedOut(InputQueueCount());
         if (first == InputWait::Arrived) {
@@ -169,16 +169,29 @@ void CPolledSerial::WaitForQueued(CTimerCtrl& timer, unsigned count, unsigned ti
         // (or until the idle limit), not one look at a time. When nothing has come yet, or the
         // first byte has just come, the rest come in step from now. Bytes found waiting came
         // at some time since the last look, so the last missing one may be due within a
-        // character time: it is looked for a quarter of one later.
+        // character time: it is looked for a quarter of one later, or waited for where the
+        // device can tell when it comes.
         const unsigned missing = count - queued;
         const bool inStepFromNow = queued == 0 || firstJustCame;
-        const uint64_t due = inStepFromNow ? static_cast<uint64_t>(missing) * kLooksPerByte
-                                           : static_cast<uint64_t>(missing - 1) * kLooksPerByte + 1;
         firstJustCame = false;
-        const uint64_t looks = std::min(due, idleLimitLooks - idle);
-        timer.WaitIntervals(static_cast<int>(std::min<uint64_t>(looks, INT32_MAX)));
+        // Only the last byte still to come, and due: a device that can tell sleeps until it
+        // comes (for as long as the idle time left), not a quarter character at a time.
+        const InputWait last = !inStepFromNow && missing == 1
+                                   ? BlockUntilInput(static_cast<double>(idleLimitLooks - idle) * byteTime / kLooksPerByte,
+                                                     queued)
+                                   : InputWait::Unsupported;
+        uint64_t spent = 0;  // idle time of this pass, in looks
+        if (last != InputWait::Unsupported) {
+            timer.Start();  // the looks that may follow count from now
+            spent = last == InputWait::TimeUp ? idleLimitLooks - idle : 0;
+        } else {
+            const uint64_t due = inStepFromNow ? static_cast<uint64_t>(missing) * kLooksPerByte
+                                               : static_cast<uint64_t>(missing - 1) * kLooksPerByte + 1;
+            spent = std::min(due, idleLimitLooks - idle);
+            timer.WaitIntervals(static_cast<int>(std::min<uint64_t>(spent, INT32_MAX)));
+        }
         queued = InputQueueCount();
-        idle += looks;
+        idle += spent;
         if (queued != seen) {
             seen = queued;
             idle = 0;

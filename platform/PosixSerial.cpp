@@ -3,13 +3,10 @@
 #include "errors/Error.h"
 #include "errors/ErrorLog.h"
 #include "platform/DeviceHolders.h"
-#include "platform/PosixTimer.h"
 #include "platform/PortTable.h"
 #include "platform/PtyLineState.h"
 
 #include <cerrno>
-#include <chrono>
-#include <poll.h>
 #include <map>
 #include <cmath>
 #include <cstring>
@@ -22,10 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-// What a USB adapter's descriptor says once the adapter has been unplugged.
-bool DeviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+bool CPosixSerial::DeviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
+namespace {
 const char* OpenAdvice(int error)
 {
     switch (error) {
@@ -181,6 +177,7 @@ void CPosixSerial::ReleaseDevice()
     ::close(m_fd);
     m_fd = -1;
     m_haveSaved = false;
+    m_held.Clear();
 }
 
 void CPosixSerial::CloseDevice() { ReleaseDevice(); }
@@ -241,48 +238,6 @@ unsigned CPosixSerial::TransmitBytes(const uint8_t* data, unsigned count)
     return 0;
 }
 
-unsigned CPosixSerial::InputQueueCount()
-{
-    int queued = 0;
-    if (m_fd < 0)
-        return 0;
-    if (ioctl(m_fd, TIOCINQ, &queued) != 0) {
-        if (DeviceGone(errno))
-            RaiseDeviceGone(PortName(GetPortNumber(), m_path), "counting the input");
-        LogOnce(errno, "counting the input");
-        return 0;
-    }
-    return queued > 0 ? static_cast<unsigned>(queued) : 0;
-}
-
-CPolledSerial::InputWait CPosixSerial::BlockUntilInput(double seconds)
-{
-    if (m_fd < 0)
-        return InputWait::Unsupported;
-    CPosixTimer::MakeWakeupsPrecise();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        if (InputQueueCount() > 0)
-            return InputWait::Arrived;
-        const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero())
-            return InputWait::TimeUp;
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-        pollfd input{m_fd, POLLIN, 0};
-        const int ready = ::ppoll(&input, 1, &timeout, nullptr);
-        if (ready < 0 && errno != EINTR)
-            return InputWait::Unsupported;
-        if (ready > 0) {
-            if (InputQueueCount() > 0)
-                return InputWait::Arrived;
-            // Woken with nothing queued (a hang-up or an error condition, which stays raised):
-            // leave it to the polled wait, which finds out what it means without spinning here.
-            return InputWait::Unsupported;
-        }
-    }
-}
-
 unsigned CPosixSerial::OutputQueueCount()
 {
     int queued = 0;
@@ -294,35 +249,6 @@ unsigned CPosixSerial::OutputQueueCount()
         return 0;
     }
     return queued > 0 ? static_cast<unsigned>(queued) : 0;
-}
-
-bool CPosixSerial::ReadQueued(uint8_t* buffer, unsigned count)
-{
-    if (m_fd < 0)
-        return false;
-    unsigned done = 0;
-    while (done < count) {
-        ssize_t got = ::read(m_fd, buffer + done, count - done);
-        if (got > 0) {
-            done += static_cast<unsigned>(got);
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else {
-            if (got < 0 && DeviceGone(errno))
-                RaiseDeviceGone(PortName(GetPortNumber(), m_path), "reading");
-            if (got < 0)
-                LogOnce(errno, "reading");
-            return false;
-        }
-    }
-    return true;
-}
-
-void CPosixSerial::PurgeDevice(bool receive, bool transmit)
-{
-    if (m_fd < 0 || (!receive && !transmit))
-        return;
-    tcflush(m_fd, receive && transmit ? TCIOFLUSH : receive ? TCIFLUSH : TCOFLUSH);
 }
 
 bool CPosixSerial::ReadCounters(Counters& counters) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HeldInput.h"
 #include "platform/PolledSerial.h"
 #include "platform/SerialTermios2.h"
 
@@ -36,7 +37,9 @@ protected:
     bool ReadQueued(uint8_t* buffer, unsigned count) override;
     int ReadAndClearErrors() override;
     void PurgeDevice(bool receive, bool transmit) override;
-    InputWait BlockUntilInput(double seconds) override;
+    // Takes what the driver has queued into the held input, so that the wait can sleep until
+    // the next byte.
+    InputWait BlockUntilInput(double seconds, unsigned queued) override;
 
     const std::string& DevicePath() const { return m_path; }
     // The device behind COMn: the one the run first opened as COMn, kept for the rest of the
@@ -54,7 +57,14 @@ private:
         uint16_t frameErrors = 0;
     };
 
+    // What a device's descriptor says once the device has been unplugged.
+    static bool DeviceGone(int error);
     void ReleaseDevice();
+    // Bytes in the driver's input queue (not counting those held).
+    unsigned DriverQueueCount();
+    // Moves what the driver has queued to the held input; false when there is no room left
+    // for all of it or the read takes nothing.
+    bool HoldDriverInput();
     // Takes the device for this process alone; 0, or EBUSY when a live program holds it.
     int CheckSerialDevice(int fd);
     int HoldExclusively(int fd);
@@ -65,6 +75,7 @@ private:
     void LogOnce(int error, const char* what);
 
     int m_fd = -1;
+    CHeldInput m_held;
     std::string m_path;
     TessarinSavedTermios m_saved{};
     bool m_haveSaved = false;

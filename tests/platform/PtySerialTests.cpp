@@ -284,6 +284,36 @@ TEST_F(PtyPortTest, InputIsCountedAndPurged)
     EXPECT_EQ(CommError([&] { port.Read(&byte, 1, 20); }).first, 2);
 }
 
+// A reply short of its last byte is waited for until that byte comes or the idle time runs
+// out, not looked at every quarter character time (some 900 looks in 20 ms at 115,200 Bd).
+// The bytes the wait took from the driver are still read first and in order, and a purge
+// drops them with the rest.
+TEST_F(PtyPortTest, AReplyShortOfItsLastByteIsWaitedForAndItsBytesKeptInOrder)
+{
+    Open(115200);
+    FarEndWrites("1234");
+    uint8_t got[5] = {};
+    port.looks = 0;
+    auto error = CommError([&] { port.Read(got, 5, 100); });
+    EXPECT_EQ(error.first, 3) << error.second;
+    EXPECT_TRUE(Contains(error.second, "after receiving 4 bytes")) << error.second;
+    EXPECT_LE(port.looks, 8u);
+    EXPECT_EQ(port.InputQueueCount(), 4u);
+
+    FarEndWrites("5");
+    error = CommError([&] { port.Read(got, 5, 1000); });
+    EXPECT_EQ(error.first, -1) << error.second;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(got), 5), "12345");
+
+    FarEndWrites("abc");
+    EXPECT_EQ(CommError([&] { port.Read(got, 4, 20); }).first, 3);
+    port.PurgeInput();
+    EXPECT_EQ(port.InputQueueCount(), 0u);
+    FarEndWrites("Q");
+    port.Read(got, 1, 1000);
+    EXPECT_EQ(got[0], 'Q') << "nothing held from before the purge";
+}
+
 TEST_F(PtyPortTest, BreaksAndFramingErrorsComeFromTheLineStateRecord)
 {
     SetLineState(kPtyLineStateMagic, false, 7, 3);  // history from before the opening

@@ -1,0 +1,123 @@
+#include "platform/PosixSerial.h"
+
+#include "platform/PosixTimer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+// The input side of the port: the queue count, reads, the purge, and the wait that sleeps
+// until input comes. Bytes the wait has taken from the driver are held here, ahead of the
+// driver's, until a read takes them.
+
+unsigned CPosixSerial::DriverQueueCount()
+{
+    int queued = 0;
+    if (m_fd < 0)
+        return 0;
+    if (ioctl(m_fd, TIOCINQ, &queued) != 0) {
+        if (DeviceGone(errno))
+            RaiseDeviceGone(PortName(GetPortNumber(), m_path), "counting the input");
+        LogOnce(errno, "counting the input");
+        return 0;
+    }
+    return queued > 0 ? static_cast<unsigned>(queued) : 0;
+}
+
+unsigned CPosixSerial::InputQueueCount()
+{
+    if (m_fd < 0)
+        return 0;
+    return m_held.Count() + DriverQueueCount();
+}
+
+bool CPosixSerial::HoldDriverInput()
+{
+    unsigned room = 0;
+    uint8_t* into = m_held.Room(room);
+    if (room == 0)
+        return false;
+    const ssize_t got = ::read(m_fd, into, room);
+    if (got > 0) {
+        m_held.Added(static_cast<unsigned>(got));
+        return static_cast<unsigned>(got) < room || DriverQueueCount() == 0;
+    }
+    if (got < 0 && DeviceGone(errno))
+        RaiseDeviceGone(PortName(GetPortNumber(), m_path), "reading");
+    // Nothing taken though the driver counted bytes: the wait is left to the looks at the
+    // queue rather than tried again at once.
+    if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        LogOnce(errno, "reading");
+    return false;
+}
+
+CPolledSerial::InputWait CPosixSerial::BlockUntilInput(double seconds, unsigned queued)
+{
+    if (m_fd < 0)
+        return InputWait::Unsupported;
+    CPosixTimer::MakeWakeupsPrecise();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const unsigned inDriver = DriverQueueCount();
+        if (m_held.Count() + inDriver > queued)
+            return InputWait::Arrived;
+        // What has come is taken ahead, or the device would wake the sleep at once for it. The
+        // read may take a byte that came after the count: the count is made again before
+        // sleeping, or the sleep would wait for a byte already held.
+        if (inDriver > 0) {
+            if (!HoldDriverInput())
+                return InputWait::Unsupported;
+            continue;
+        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return InputWait::TimeUp;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        pollfd input{m_fd, POLLIN, 0};
+        const int ready = ::ppoll(&input, 1, &timeout, nullptr);
+        if (ready < 0 && errno != EINTR)
+            return InputWait::Unsupported;
+        if (ready > 0) {
+            if (InputQueueCount() > queued)
+                return InputWait::Arrived;
+            // Woken with nothing new (a hang-up or an error condition, which stays raised):
+            // leave it to the polled wait, which finds out what it means without spinning here.
+            return InputWait::Unsupported;
+        }
+    }
+}
+
+bool CPosixSerial::ReadQueued(uint8_t* buffer, unsigned count)
+{
+    if (m_fd < 0)
+        return false;
+    unsigned done = m_held.Take(buffer, count);
+    while (done < count) {
+        ssize_t got = ::read(m_fd, buffer + done, count - done);
+        if (got > 0) {
+            done += static_cast<unsigned>(got);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (got < 0 && DeviceGone(errno))
+                RaiseDeviceGone(PortName(GetPortNumber(), m_path), "reading");
+            if (got < 0)
+                LogOnce(errno, "reading");
+            return false;
+        }
+    }
+    return true;
+}
+
+void CPosixSerial::PurgeDevice(bool receive, bool transmit)
+{
+    if (m_fd < 0 || (!receive && !transmit))
+        return;
+    if (receive)
+        m_held.Clear();
+    tcflush(m_fd, receive && transmit ? TCIOFLUSH : receive ? TCIFLUSH : TCOFLUSH);
+}
