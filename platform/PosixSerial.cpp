@@ -238,18 +238,21 @@ unsigned CPosixSerial::TransmitBytes(const uint8_t* data, unsigned count)
     return 0;
 }
 
-unsigned CPosixSerial::OutputQueueCount()
+unsigned CPosixSerial::QueueCount(unsigned long request, const char* what)
 {
     int queued = 0;
     if (m_fd < 0)
         return 0;
-    if (ioctl(m_fd, TIOCOUTQ, &queued) != 0) {
+    if (ioctl(m_fd, request, &queued) != 0) {
         if (DeviceGone(errno))
-            RaiseDeviceGone(PortName(GetPortNumber(), m_path), "counting the output");
+            RaiseDeviceGone(PortName(GetPortNumber(), m_path), what);
+        LogOnce(errno, what);
         return 0;
     }
     return queued > 0 ? static_cast<unsigned>(queued) : 0;
 }
+
+unsigned CPosixSerial::OutputQueueCount() { return QueueCount(TIOCOUTQ, "counting the output"); }
 
 bool CPosixSerial::ReadCounters(Counters& counters) const
 {

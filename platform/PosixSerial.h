@@ -60,6 +60,8 @@ private:
     // What a device's descriptor says once the device has been unplugged.
     static bool DeviceGone(int error);
     void ReleaseDevice();
+    // The count a queue-count request gives (0 when it fails; a device gone raises).
+    unsigned QueueCount(unsigned long request, const char* what);
     // Bytes in the driver's input queue (not counting those held).
     unsigned DriverQueueCount();
     // Moves what the driver has queued to the held input; false when there is no room left

@@ -13,19 +13,7 @@
 // until input comes. Bytes the wait has taken from the driver are held here, ahead of the
 // driver's, until a read takes them.
 
-unsigned CPosixSerial::DriverQueueCount()
-{
-    int queued = 0;
-    if (m_fd < 0)
-        return 0;
-    if (ioctl(m_fd, TIOCINQ, &queued) != 0) {
-        if (DeviceGone(errno))
-            RaiseDeviceGone(PortName(GetPortNumber(), m_path), "counting the input");
-        LogOnce(errno, "counting the input");
-        return 0;
-    }
-    return queued > 0 ? static_cast<unsigned>(queued) : 0;
-}
+unsigned CPosixSerial::DriverQueueCount() { return QueueCount(TIOCINQ, "counting the input"); }
 
 unsigned CPosixSerial::InputQueueCount()
 {
