@@ -169,8 +169,7 @@ void CPolledSerial::WaitForQueued(CTimerCtrl& timer, unsigned count, unsigned ti
         // (or until the idle limit), not one look at a time. When nothing has come yet, or the
         // first byte has just come, the rest come in step from now. Bytes found waiting came
         // at some time since the last look, so the last missing one may be due within a
-        // character time: it is looked for a quarter of one later, or waited for where the
-        // device can tell when it comes.
+        // character time: it is looked for a quarter of one later.
         const unsigned missing = count - queued;
         const bool inStepFromNow = queued == 0 || firstJustCame;
         firstJustCame = false;

@@ -31,7 +31,7 @@ bool CPosixSerial::HoldDriverInput()
     const ssize_t got = ::read(m_fd, into, room);
     if (got > 0) {
         m_held.Added(static_cast<unsigned>(got));
-        return static_cast<unsigned>(got) < room || DriverQueueCount() == 0;
+        return true;
     }
     if (got < 0 && DeviceGone(errno))
         RaiseDeviceGone(PortName(GetPortNumber(), m_path), "reading");
