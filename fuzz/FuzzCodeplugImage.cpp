@@ -27,12 +27,15 @@ constexpr uint32_t kWalk = 3;         // lists and entries tried in each block
 constexpr std::size_t kBlocks = 12;   // blocks walked
 constexpr uint32_t kInspectedBlocks = 64;  // the largest vector table the inspector walks whole
 
+// Runs `step`; false when it was refused.
 template <typename F>
-void Try(F&& step)
+bool Try(F&& step)
 {
     try {
         step();
+        return true;
     } catch (const CError&) {
+        return false;
     }
 }
 
@@ -54,21 +57,27 @@ void WalkBlock(CCodeplug& cp, uint16_t id, bool variant, Buffers& buffers)
     if (!variant)
         Try([&] { BlockChecksumRanges(cp, id); });
     uint8_t field[4] = {};
-    for (uint32_t list = 0; list < kWalk; ++list)
+    for (uint32_t list = 0; list < kWalk; ++list) {
+        // Entries and field offsets of a list are refused from the first one out of range on:
+        // once a call is refused, the later entries of the list are not asked of it again
+        // (each refusal is an exception, the dearest step of an input under the sanitizers).
+        bool readEntry = !variant, locate = !variant, readField = haveBlock, writeField = haveBlock;
         for (uint32_t e = 0; e < kWalk; ++e) {
-            if (!variant) {
+            if (readEntry) {
                 ImageBuffer dest{entry.data(), int32_t(entry.size())};
-                Try([&] { cp.ReadCpEntry(dest, id, list, e); });
-                Try([&] {
+                readEntry = Try([&] { cp.ReadCpEntry(dest, id, list, e); });
+            }
+            if (locate)
+                locate = Try([&] {
                     uint32_t checksum = 0;
                     cp.LocateField(id, list, e, 1, 2, &checksum);
                 });
-            }
-            if (haveBlock) {
-                Try([&] { cp.ReadCpField(field, whole, list, e, e, 2); });
-                Try([&] { cp.WriteCpField(field, whole, list, e, e, 2); });
-            }
+            if (readField)
+                readField = Try([&] { cp.ReadCpField(field, whole, list, e, e, 2); });
+            if (writeField)
+                writeField = Try([&] { cp.WriteCpField(field, whole, list, e, e, 2); });
         }
+    }
     // One field written in the image itself, its checksum byte adjusted.
     const uint8_t bytes[2] = {0x5A, 0xA5};
     Try([&] { cp.WriteCpField(bytes, id, 0, 0, 0, 2); });
