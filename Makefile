@@ -4,11 +4,11 @@
 # them apart, in FUZZ_BUILD), then the Windows stage (`make test-windows`: the cross-built
 # test programs, the window's among them, a whole upgrade by tessarin.exe under Wine, and the
 # installer installed and uninstalled in a fresh Wine prefix). `make fuzz` runs each fuzz
-# target until FUZZ_RUNS executions (ten million), at most FUZZ_SECONDS (two days) each: on the
-# shared 2-core development machine that is from under an hour (fuzz_srecord) to about 35
-# hours (fuzz_codeplug), some two and a half days in all; fuzz/README.md has each target's
-# rate. All install what they need first. `make package` builds the Debian packages in
-# BUILD/packages and checks them with lintian;
+# target until FUZZ_RUNS executions (ten million), at most FUZZ_SECONDS (two days) each, one
+# target a core at a time: on the idle 2-core development machine that is from ten minutes
+# (fuzz_srecord) to about five hours (fuzz_codeplug), about seven hours in all, a night;
+# fuzz/README.md has each target's rate. All install what they need first. `make package`
+# builds the Debian packages in BUILD/packages and checks them with lintian;
 # `make screenshots` runs the windowed program under Xvfb against the simulated demo radio
 # and saves its pictures in docs/screenshots (`make screenshots-windows`: the native Windows
 # window's, under Wine, in docs/screenshots/windows). `make pty-faults` runs whole upgrades through
