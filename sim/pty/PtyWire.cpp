@@ -108,7 +108,7 @@ void CPtyWire::Publish(const std::string& link, bool replace)
     m_link = link;
 }
 
-double CPtyWire::Now() { return MonotonicSeconds() - m_origin; }
+double CPtyWire::Now() { return m_runningEvents ? m_events.Now() : MonotonicSeconds() - m_origin; }
 
 void CPtyWire::At(double time, std::function<void()> action) { m_events.Schedule(time, std::move(action)); }
 
@@ -250,7 +250,18 @@ void CPtyWire::CheckSettings()
 
 void CPtyWire::RunDueEvents()
 {
-    m_events.AdvanceTo(Now());
+    // While the due events run, the line's clock reads the time each was due, not the moment
+    // the loop woke for it: the radio answers from when a byte came off the wire, as a real
+    // one does, so a late wake-up is not carried into the acknowledgement and the reply that
+    // follow from it. What is scheduled for a time already past runs in this same pass.
+    struct RunningEvents {
+        bool& flag;
+        explicit RunningEvents(bool& f) : flag(f) { flag = true; }
+        ~RunningEvents() { flag = false; }
+        RunningEvents(const RunningEvents&) = delete;
+        RunningEvents& operator=(const RunningEvents&) = delete;
+    } running(m_runningEvents);
+    m_events.AdvanceTo(MonotonicSeconds() - m_origin);
 }
 
 void CPtyWire::Run(const std::function<bool()>& keepRunning)

@@ -67,6 +67,7 @@ private:
     double m_origin = 0;
     // Actions due at times of the monotonic clock, run by the loop as the clock reaches them.
     CVirtualClock m_events;
+    bool m_runningEvents = false;  // Now() is the due time of the event running
     CLineSchedule m_toProgram;
     double m_fromProgramBusyUntil = 0;
     int m_breaksHeld = 0;

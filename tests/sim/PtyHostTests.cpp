@@ -228,4 +228,23 @@ try {
     FAIL() << e.GetText();
 }
 
+// The loop always wakes a little after an event is due. The event reads the time it was due, so
+// what it schedules from "now" (an acknowledgement after the radio's latency, the bytes of a
+// reply) is due from that time too: a late wake-up is not carried into every answer after it.
+TEST(PtyWireClock, AnEventRunLateReadsTheTimeItWasDue)
+{
+    CPtyWire wire;
+    const double due = wire.Now();
+    double seen = -1, chained = -1;
+    wire.At(due, [&] {
+        seen = wire.Now();
+        wire.At(wire.Now() + 0.001, [&] { chained = wire.Now(); });
+    });
+    int passes = 0;
+    wire.Run([&] { return chained < 0 && ++passes < 1000; });
+    EXPECT_EQ(seen, due);
+    EXPECT_EQ(chained, due + 0.001);
+    EXPECT_GT(wire.Now(), due + 0.001);  // between events, the clock on the wall
+}
+
 }  // namespace
