@@ -16,10 +16,17 @@
 //                      run, the median of 500), plus the box's echo delay (none in the profile)
 //   overhead_pct       (wall - bound - echo_wait) / wall: the time the program adds (target under 3 %)
 //   overhead_with_echo_pct  (wall - bound) / wall, the echo wait counted as the program's
+//   radio_wake_s       what the radio's own wake-ups add on this machine: it sends each echoed
+//                      chunk, acknowledgement and reply when a timer wakes it, and a timer wakes
+//                      late by the machine's wake-up latency (measured before the run: the median
+//                      turnaround of a far end that sleeps for the chunk's character times before
+//                      answering, less those times and the plain hand-over), once per such answer
+//   program_pct        (wall - bound - echo_wait - radio_wake) / wall: the program's own share
 //   cpu_pct            user + system time of this process during the phase / wall (target under 2 %)
 #include "files/DataFile.h"
 #include "platform/Platform.h"
 #include "platform/PortTable.h"
+#include "platform/PosixTimer.h"
 #include "platform/Serial.h"
 #include "platform/UiServices.h"
 #include "sim/model/RadioProfile.h"
@@ -156,6 +163,7 @@ struct PhaseTraffic {
     uint64_t bytesFromRadio = 0;
     uint64_t requests = 0;
     uint64_t echoChunks = 0;  // 5-byte chunks of the block-echo writes
+    uint64_t answers = 0;     // acknowledgements and replies
     double boundSeconds = 0;
 };
 
@@ -179,8 +187,10 @@ bool ReadExactly(int fd, uint8_t* buffer, std::size_t count)
 }
 
 // One hand-over there and back through a pseudo-terminal: a 5-byte chunk written on one end,
-// read and written back on the other, and read again. The median of `trips`.
-double PtyRoundTrip(int trips)
+// read and written back on the other, and read again. The median of `trips`. A far end `paced`
+// by a time sleeps that long after reading before it writes back, as the simulated radio sleeps
+// until an echoed byte is due (the same way: a poll with a time-out, wake-ups made precise).
+double PtyRoundTrip(int trips, double paced = 0)
 {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
@@ -190,11 +200,17 @@ double PtyRoundTrip(int trips)
     ::tcgetattr(slave, &raw);
     ::cfmakeraw(&raw);
     ::tcsetattr(slave, TCSANOW, &raw);
-    std::thread farEnd([master, trips] {
+    std::thread farEnd([master, trips, paced] {
+        CPosixTimer::MakeWakeupsPrecise();
+        const auto pace = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(paced));
         uint8_t chunk[kEchoChunk];
         for (int i = 0; i < trips; ++i) {
             if (!ReadExactly(master, chunk, kEchoChunk))
                 return;
+            if (paced > 0) {
+                const timespec sleep{static_cast<time_t>(pace.count() / 1000000000), static_cast<long>(pace.count() % 1000000000)};
+                ::ppoll(nullptr, 0, &sleep, nullptr);
+            }
             if (::write(master, chunk, kEchoChunk) != static_cast<ssize_t>(kEchoChunk))
                 return;
         }
@@ -260,6 +276,8 @@ PhaseTraffic ReadPhase(const fs::path& trace, const RadioProfile& profile, int b
         } else if (direction == "R>PC") {
             t.bytesFromRadio += bytes;
             t.boundSeconds += bytes * byteTime;
+            if (what == "ack" || what == "nack" || what == "reply")
+                ++t.answers;
             if (what == "reply")
                 t.boundSeconds += profile.replyLatency + work;
         }
@@ -283,7 +301,10 @@ void BM_FirmwarePhaseOnPty(benchmark::State& state)
         state.SkipWithError("the demo kit's boot code cannot be read; build the demo_kit target");
         return;
     }
-    const double roundTrip = BlockEchoRate(baud) ? PtyRoundTrip(500) : 0;
+    const double plainTrip = PtyRoundTrip(500);
+    const double roundTrip = BlockEchoRate(baud) ? plainTrip : 0;
+    const double chunkTime = kEchoChunk * 10.0 / baud;
+    const double wakeLate = std::max(0.0, PtyRoundTrip(500, chunkTime) - chunkTime - plainTrip);
     for (auto _ : state) {
         CSimProcess sim(profilePath, dir / "tty", dir / "dump");
         auto* ui = new CTimingUi;
@@ -339,6 +360,9 @@ void BM_FirmwarePhaseOnPty(benchmark::State& state)
         state.counters["echo_wait_s"] = echoWait;
         state.counters["overhead_pct"] = 100.0 * (wall - traffic.boundSeconds - echoWait) / wall;
         state.counters["overhead_with_echo_pct"] = 100.0 * (wall - traffic.boundSeconds) / wall;
+        const double radioWake = static_cast<double>(traffic.echoChunks + traffic.answers) * wakeLate;
+        state.counters["radio_wake_s"] = radioWake;
+        state.counters["program_pct"] = 100.0 * (wall - traffic.boundSeconds - echoWait - radioWake) / wall;
         state.counters["cpu_pct"] = 100.0 * cpu / wall;
         state.counters["requests"] = static_cast<double>(traffic.requests);
         state.counters["bytes_to_radio"] = static_cast<double>(traffic.bytesToRadio);
