@@ -6,7 +6,7 @@
 # installer installed and uninstalled in a fresh Wine prefix). `make fuzz` runs each fuzz
 # target until FUZZ_RUNS executions (ten million), at most FUZZ_SECONDS (two days) each, one
 # target a core at a time: on the idle 2-core development machine that is from ten minutes
-# (fuzz_srecord) to about five hours (fuzz_codeplug), about seven hours in all, a night;
+# (fuzz_srecord) to about five and a quarter hours (fuzz_codeplug), about seven and a half hours in all, a night;
 # fuzz/README.md has each target's rate. All install what they need first. `make package`
 # builds the Debian packages in BUILD/packages and checks them with lintian;
 # `make screenshots` runs the windowed program under Xvfb against the simulated demo radio
