@@ -36,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -202,15 +203,13 @@ double PtyRoundTrip(int trips, double paced = 0)
     ::tcsetattr(slave, TCSANOW, &raw);
     std::thread farEnd([master, trips, paced] {
         CPosixTimer::MakeWakeupsPrecise();
-        const auto pace = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(paced));
+        const timespec pace{static_cast<time_t>(paced), static_cast<long>((paced - std::floor(paced)) * 1e9)};
         uint8_t chunk[kEchoChunk];
         for (int i = 0; i < trips; ++i) {
             if (!ReadExactly(master, chunk, kEchoChunk))
                 return;
-            if (paced > 0) {
-                const timespec sleep{static_cast<time_t>(pace.count() / 1000000000), static_cast<long>(pace.count() % 1000000000)};
-                ::ppoll(nullptr, 0, &sleep, nullptr);
-            }
+            if (paced > 0)
+                ::ppoll(nullptr, 0, &pace, nullptr);
             if (::write(master, chunk, kEchoChunk) != static_cast<ssize_t>(kEchoChunk))
                 return;
         }

@@ -57,19 +57,18 @@ run_target() {
 whole_start=$(date +%s)
 failed=0
 running=0
+# Waits for one running target to end.
+reap_one() {
+    wait -n || failed=1
+    running=$((running - 1))
+}
 for t in "${targets[@]}"; do
-    if [ "$running" -ge "$jobs" ]; then
-        wait -n || failed=1
-        running=$((running - 1))
-    fi
+    [ "$running" -ge "$jobs" ] && reap_one
     if [ "$runs" -ge 0 ]; then echo "== fuzz_$t: $runs executions, at most $seconds s"; else echo "== fuzz_$t: $seconds s"; fi
     run_target "$t" &
     running=$((running + 1))
 done
-while [ "$running" -gt 0 ]; do
-    wait -n || failed=1
-    running=$((running - 1))
-done
+while [ "$running" -gt 0 ]; do reap_one; done
 for t in "${targets[@]}"; do
     cat "$fuzz/artifacts/$t/last-run.summary" 2>/dev/null || echo "fuzz_$t: no summary (see $fuzz/artifacts/$t/last-run.log)"
 done
