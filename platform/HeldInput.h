@@ -13,6 +13,7 @@ public:
     static constexpr unsigned kCapacity = 4096;
 
     unsigned Count() const { return m_end - m_start; }
+    bool Full() const { return Count() == kCapacity; }
     // Where bytes taken from the driver go, and how many fit (0 when full).
     uint8_t* Room(unsigned& room)
     {

@@ -151,13 +151,10 @@ void CPolledSerial::WaitForQueued(CTimerCtrl& timer, unsigned count, unsigned ti
         // Nothing in yet (an acknowledgement or a reply still on its way): a device that can
         // tell sleeps until the first byte or the time-out, rather than looking every character
         // time, and the character times below count from that byte.
-        const InputWait first = BlockUntilInput(idleLimit * byteTime, 0);
+        const InputWait first = BlockUntilInput(idleLimit * byteTime, queued);
         if (first == InputWait::TimeUp)
             timedOut(InputQueueCount());
-        if (first == InputWait::Arrived) {
-            queued = InputQueueCount();
-            firstJustCame = true;
-        }
+        firstJustCame = first == InputWait::Arrived;
     }
     timer.Start();
     unsigned seen = queued;
@@ -175,9 +172,10 @@ void CPolledSerial::WaitForQueued(CTimerCtrl& timer, unsigned count, unsigned ti
         firstJustCame = false;
         // Only the last byte still to come, and due: a device that can tell sleeps until it
         // comes (for as long as the idle time left), not a quarter character at a time.
+        unsigned counted = queued;
         const InputWait last = !inStepFromNow && missing == 1
                                    ? BlockUntilInput(static_cast<double>(idleLimitLooks - idle) * byteTime / kLooksPerByte,
-                                                     queued)
+                                                     counted)
                                    : InputWait::Unsupported;
         uint64_t spent = 0;  // idle time of this pass, in looks
         if (last != InputWait::Unsupported) {
@@ -189,7 +187,8 @@ void CPolledSerial::WaitForQueued(CTimerCtrl& timer, unsigned count, unsigned ti
             spent = std::min(due, idleLimitLooks - idle);
             timer.WaitIntervals(static_cast<int>(std::min<uint64_t>(spent, INT32_MAX)));
         }
-        queued = InputQueueCount();
+        // A wait that saw the byte come has counted the queue already.
+        queued = last == InputWait::Arrived ? counted : InputQueueCount();
         idle += spent;
         if (queued != seen) {
             seen = queued;

@@ -84,11 +84,12 @@ protected:
     virtual bool ReadQueued(uint8_t* buffer, unsigned count) = 0;
     // The CE_* flags raised since the previous call.
     virtual int ReadAndClearErrors() = 0;
-    // Sleeps until more than `queued` bytes are in the input queue or `seconds` have passed,
-    // for a device that can tell when input arrives: Arrived, TimeUp, or Unsupported when it
-    // cannot (the wait then looks at the input queue on its timer instead).
+    // Sleeps until more than `queued` bytes (the count just made) are in the input queue or
+    // `seconds` have passed, for a device that can tell when input arrives: Arrived (with
+    // `queued` now the count in the queue), TimeUp, or Unsupported when it cannot (the wait
+    // then looks at the input queue on its timer instead).
     enum class InputWait { Arrived, TimeUp, Unsupported };
-    virtual InputWait BlockUntilInput(double seconds, unsigned queued)
+    virtual InputWait BlockUntilInput(double seconds, unsigned& queued)
     {
         (void)seconds;
         (void)queued;

@@ -37,9 +37,9 @@ protected:
     bool ReadQueued(uint8_t* buffer, unsigned count) override;
     int ReadAndClearErrors() override;
     void PurgeDevice(bool receive, bool transmit) override;
-    // Takes what the driver has queued into the held input, so that the wait can sleep until
-    // the next byte.
-    InputWait BlockUntilInput(double seconds, unsigned queued) override;
+    // Sleeps on the device until input is ready; the count before it has taken what the
+    // driver had into the held input, so the sleep lasts until the next byte.
+    InputWait BlockUntilInput(double seconds, unsigned& queued) override;
 
     const std::string& DevicePath() const { return m_path; }
     // The device behind COMn: the one the run first opened as COMn, kept for the rest of the

@@ -19,7 +19,11 @@ unsigned CPosixSerial::InputQueueCount()
 {
     if (m_fd < 0)
         return 0;
-    return m_held.Count() + DriverQueueCount();
+    // What has come is taken into the held input: one read where a count and then a read
+    // would be two, and the driver is left with nothing that would wake a wait at once. Only
+    // when the held input is full does the driver's own count add the rest.
+    HoldDriverInput();
+    return m_held.Full() ? m_held.Count() + DriverQueueCount() : m_held.Count();
 }
 
 bool CPosixSerial::HoldDriverInput()
@@ -42,24 +46,22 @@ bool CPosixSerial::HoldDriverInput()
     return false;
 }
 
-CPolledSerial::InputWait CPosixSerial::BlockUntilInput(double seconds, unsigned queued)
+CPolledSerial::InputWait CPosixSerial::BlockUntilInput(double seconds, unsigned& queued)
 {
     if (m_fd < 0)
+        return InputWait::Unsupported;
+    if (m_held.Count() > queued) {
+        queued = m_held.Count();
+        return InputWait::Arrived;
+    }
+    // A full held input leaves bytes in the driver, which would wake the sleep at once.
+    if (m_held.Full())
         return InputWait::Unsupported;
     CPosixTimer::MakeWakeupsPrecise();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
-        const unsigned inDriver = DriverQueueCount();
-        if (m_held.Count() + inDriver > queued)
-            return InputWait::Arrived;
-        // What has come is taken ahead, or the device would wake the sleep at once for it. The
-        // read may take a byte that came after the count: the count is made again before
-        // sleeping, or the sleep would wait for a byte already held.
-        if (inDriver > 0) {
-            if (!HoldDriverInput())
-                return InputWait::Unsupported;
-            continue;
-        }
+        // The count that `queued` comes from took what the driver had; a byte that has come
+        // since wakes the sleep at once (the wait is on the input being ready, not on a change).
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero())
             return InputWait::TimeUp;
@@ -70,8 +72,11 @@ CPolledSerial::InputWait CPosixSerial::BlockUntilInput(double seconds, unsigned 
         if (ready < 0 && errno != EINTR)
             return InputWait::Unsupported;
         if (ready > 0) {
-            if (InputQueueCount() > queued)
+            const unsigned now = InputQueueCount();
+            if (now > queued) {
+                queued = now;
                 return InputWait::Arrived;
+            }
             // Woken with nothing new (a hang-up or an error condition, which stays raised):
             // leave it to the polled wait, which finds out what it means without spinning here.
             return InputWait::Unsupported;

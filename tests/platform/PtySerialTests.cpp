@@ -314,6 +314,24 @@ TEST_F(PtyPortTest, AReplyShortOfItsLastByteIsWaitedForAndItsBytesKeptInOrder)
     EXPECT_EQ(got[0], 'Q') << "nothing held from before the purge";
 }
 
+// The port takes what has come into its own hold as it counts; more than the hold takes is
+// still counted (the rest stays in the driver) and read whole and in order.
+TEST_F(PtyPortTest, MoreInputThanThePortHoldsIsCountedAndReadInOrder)
+{
+    Open(115200);
+    std::string bytes(6000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i % 251);
+    FarEndWrites(bytes);
+    port.WaitForBytesUnless(static_cast<unsigned>(bytes.size()), 1000);
+    EXPECT_EQ(port.InputQueueCount(), bytes.size());
+    std::vector<uint8_t> got(bytes.size());
+    auto error = CommError([&] { port.Read(got.data(), static_cast<unsigned>(got.size()), 1000); });
+    EXPECT_EQ(error.first, -1) << error.second;
+    EXPECT_EQ(std::string(got.begin(), got.end()), bytes);
+    EXPECT_EQ(port.InputQueueCount(), 0u);
+}
+
 TEST_F(PtyPortTest, BreaksAndFramingErrorsComeFromTheLineStateRecord)
 {
     SetLineState(kPtyLineStateMagic, false, 7, 3);  // history from before the opening
