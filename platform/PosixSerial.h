@@ -64,9 +64,8 @@ private:
     unsigned QueueCount(unsigned long request, const char* what);
     // Bytes in the driver's input queue (not counting those held).
     unsigned DriverQueueCount();
-    // Moves what the driver has queued to the held input, as much as fits; false when there is
-    // no room left or the read takes nothing.
-    bool HoldDriverInput();
+    // Moves what the driver has queued to the held input, as much as fits.
+    void HoldDriverInput();
     // Takes the device for this process alone; 0, or EBUSY when a live program holds it.
     int CheckSerialDevice(int fd);
     int HoldExclusively(int fd);

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 // The input side of the port: the queue count, reads, the purge, and the wait that sleeps
-// until input comes. Bytes the wait has taken from the driver are held here, ahead of the
+// until input comes. Bytes the count has taken from the driver are held here, ahead of the
 // driver's, until a read takes them.
 
 unsigned CPosixSerial::DriverQueueCount() { return QueueCount(TIOCINQ, "counting the input"); }
@@ -26,24 +26,23 @@ unsigned CPosixSerial::InputQueueCount()
     return m_held.Full() ? m_held.Count() + DriverQueueCount() : m_held.Count();
 }
 
-bool CPosixSerial::HoldDriverInput()
+void CPosixSerial::HoldDriverInput()
 {
     unsigned room = 0;
     uint8_t* into = m_held.Room(room);
     if (room == 0)
-        return false;
+        return;
     const ssize_t got = ::read(m_fd, into, room);
     if (got > 0) {
         m_held.Added(static_cast<unsigned>(got));
-        return true;
+        return;
     }
     if (got < 0 && DeviceGone(errno))
         RaiseDeviceGone(PortName(GetPortNumber(), m_path), "reading");
-    // Nothing taken though the driver counted bytes: the wait is left to the looks at the
-    // queue rather than tried again at once.
+    // Nothing to take is no fault (the count is then what is held); any other failure is
+    // logged once, and the waits go on looking at the queue.
     if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
         LogOnce(errno, "reading");
-    return false;
 }
 
 CPolledSerial::InputWait CPosixSerial::BlockUntilInput(double seconds, unsigned& queued)
